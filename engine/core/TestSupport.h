@@ -1,0 +1,61 @@
+#pragma once
+// Test fixture for code that runs on the engine: every test starts with a clean engine (no
+// objects, scenes, tasks, messages, frame hooks, preferences, settings or clocks of an earlier
+// test) and its own empty data, shipped and resources folders, removed afterwards.
+//
+//   class MyTest : public engine::testing::EngineTest {};
+//   TEST_F(MyTest, Something) { engine::Object::Create("x"); engine::Engine::Step(); ... }
+//
+// Only tests include this header.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include <unistd.h>
+
+#include "engine/core/Application.h"
+
+namespace engine::testing {
+
+// Puts every piece of engine state back to how a fresh process finds it: destroys every object
+// without calling its components, drops tasks, queued messages, delayed calls, frame hooks,
+// registered scenes and component types, in-memory preferences, and resets settings, screen,
+// input and clocks to their defaults. Console listeners are left alone.
+void ResetEngine();
+
+class EngineTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    ResetEngine();
+    static std::atomic<int> counter{0};
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string(info->test_suite_name()) + "." + info->name();
+    for (char& c : name)
+      if (c == '/' || c == '\\') c = '_';
+    root_ = std::filesystem::temp_directory_path() /
+            ("wrenfel-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + "-" + name);
+    std::filesystem::create_directories(root_ / "data");
+    std::filesystem::create_directories(root_ / "shipped");
+    std::filesystem::create_directories(root_ / "resources");
+    Application::SetDataFolder((root_ / "data").string());
+    Application::SetShippedFolder((root_ / "shipped").string());
+    Application::SetResourcesFolder((root_ / "resources").string());
+  }
+  void TearDown() override {
+    ResetEngine();
+    std::error_code ignored;
+    std::filesystem::remove_all(root_, ignored);
+  }
+
+  std::filesystem::path DataFolder() const { return root_ / "data"; }
+  std::filesystem::path ShippedFolder() const { return root_ / "shipped"; }
+  std::filesystem::path ResourcesFolder() const { return root_ / "resources"; }
+
+private:
+  std::filesystem::path root_;
+};
+
+}  // namespace engine::testing
