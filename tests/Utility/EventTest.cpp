@@ -1,0 +1,89 @@
+#include "Utility/Event.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace Wrenfel {
+namespace {
+
+TEST(EventTest, SubscribersRunInOrderWithTheArguments) {
+  Event<const std::string&, int> event;
+  std::vector<std::string> calls;
+  event.Add([&](const std::string& s, int n) { calls.push_back("a" + s + std::to_string(n)); });
+  int b = event += [&](const std::string& s, int n) { calls.push_back("b" + s + std::to_string(n)); };
+  event.Add([&](const std::string& s, int) { calls.push_back("c" + s); });
+  event("x", 1);
+  event -= b;
+  event("y", 2);
+  EXPECT_EQ(calls, (std::vector<std::string>{"ax1", "bx1", "cx", "ay2", "cy"}));
+  EXPECT_EQ(event.Count(), 2u);
+}
+
+TEST(EventTest, EmptyEventAndEmptyHandlerAndUnknownId) {
+  Event<> event;
+  event();  // nobody listening
+  EXPECT_EQ(event.Add(nullptr), 0);
+  event.Remove(42);
+  EXPECT_TRUE(event.Empty());
+  int calls = 0;
+  event.Add([&] { ++calls; });
+  event.Clear();
+  event();
+  EXPECT_EQ(calls, 0);
+}
+
+TEST(EventTest, ChangesDuringARaiseCountFromTheNextRaise) {
+  Event<> event;
+  std::vector<std::string> calls;
+  int self = 0;
+  self = event.Add([&] {
+    calls.push_back("self");
+    event.Remove(self);
+    event.Add([&] { calls.push_back("late"); });
+  });
+  event.Add([&] { calls.push_back("second"); });
+  event();
+  EXPECT_EQ(calls, (std::vector<std::string>{"self", "second"}));
+  calls.clear();
+  event();
+  EXPECT_EQ(calls, (std::vector<std::string>{"second", "late"}));
+}
+
+TEST(EventTest, ThrowingHandlerEndsTheRaise) {
+  Event<int> event;
+  int after = 0;
+  event.Add([](int) { throw std::runtime_error("boom"); });
+  event.Add([&](int) { ++after; });
+  EXPECT_THROW(event(1), std::runtime_error);
+  EXPECT_EQ(after, 0);
+}
+
+TEST(EventTest, SubscribingFromManyThreadsWhileRaising) {
+  Event<> event;
+  std::atomic<int> calls{0};
+  std::atomic<bool> done{false};
+  std::thread raiser([&] {
+    while (!done) event();
+  });
+  std::vector<std::thread> adders;
+  for (int t = 0; t < 4; ++t) {
+    adders.emplace_back([&] {
+      for (int i = 0; i < 100; ++i) {
+        int id = event.Add([&] { ++calls; });
+        if (i % 2) event.Remove(id);
+      }
+    });
+  }
+  for (auto& t : adders) t.join();
+  done = true;
+  raiser.join();
+  EXPECT_EQ(event.Count(), 200u);
+}
+
+}  // namespace
+}  // namespace Wrenfel
