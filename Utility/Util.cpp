@@ -1,0 +1,148 @@
+#include "Utility/Util.h"
+
+#include <zlib.h>
+
+#include <array>
+#include <filesystem>
+#include <limits>
+#include <memory>
+#include <stdexcept>
+
+namespace Wrenfel {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string FullPath(const std::string& path) {
+  std::string full = fs::absolute(fs::path(path)).lexically_normal().generic_string();
+  // A normalised folder keeps a trailing separator ("/a/b/." gives "/a/b/"); the walk below
+  // wants folder names only.
+  while (full.size() > 1 && full.back() == '/') full.pop_back();
+  return full;
+}
+
+std::vector<std::string> Split(const std::string& path) {
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  for (;;) {
+    std::size_t slash = path.find('/', start);
+    parts.push_back(path.substr(start, slash - start));
+    if (slash == std::string::npos) return parts;
+    start = slash + 1;
+  }
+}
+
+// One part of a version: a decimal integer with optional blanks around it and a leading sign.
+bool ParsePart(std::string_view text, int& value) {
+  auto blank = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+  bool negative = false;
+  if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+    negative = text.front() == '-';
+    text.remove_prefix(1);
+  }
+  if (text.empty()) return false;
+  long long number = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    number = number * 10 + (c - '0');
+    if (number > std::numeric_limits<int>::max()) return false;
+  }
+  if (negative && number != 0) return false;
+  value = static_cast<int>(number);
+  return true;
+}
+
+std::array<int, 4> ParseVersion(std::string_view text) {
+  std::array<int, 4> parts{-1, -1, -1, -1};
+  std::size_t count = 0;
+  std::size_t start = 0;
+  for (;;) {
+    std::size_t dot = text.find('.', start);
+    std::string_view part = text.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
+    if (count == 4 || !ParsePart(part, parts[count])) count = 5;  // too many parts, or not a number
+    if (count == 5) break;
+    ++count;
+    if (dot == std::string_view::npos) break;
+    start = dot + 1;
+  }
+  if (count < 2 || count > 4) {
+    throw std::invalid_argument("Invalid version text \"" + std::string(text) +
+                                "\": expected 2 to 4 dot-separated numbers from 0 to 2147483647");
+  }
+  return parts;
+}
+
+}  // namespace
+
+std::string Util::MakeRelativePath(const std::string& filePath, const std::string& startPath) {
+  const std::string file = FullPath(filePath);
+  const std::string start = FullPath(startPath);
+
+  // The root keeps its separator after normalising, so it is its own prefix.
+  const std::string prefix = start.back() == '/' ? start : start + '/';
+  if (file.size() > prefix.size() && file.compare(0, prefix.size(), prefix) == 0) return file.substr(prefix.size());
+
+  const std::vector<std::string> fileParts = Split(file);
+  const std::vector<std::string> startParts = Split(start);
+  if (fileParts.empty() || startParts.empty() || fileParts[0] != startParts[0]) return file;
+
+  std::size_t shared = 1;
+  const std::size_t limit = std::min(fileParts.size(), startParts.size());
+  while (shared < limit && fileParts[shared] == startParts[shared]) ++shared;
+
+  std::string result;
+  for (std::size_t i = shared; i < startParts.size(); ++i) result += result.empty() ? ".." : "/..";
+  for (std::size_t i = shared; i < fileParts.size(); ++i) {
+    if (!result.empty()) result += '/';
+    result += fileParts[i];
+  }
+  return result.empty() ? "." : result;
+}
+
+int Util::VersionCompare(std::string_view version1, std::string_view version2) {
+  const std::array<int, 4> a = ParseVersion(version1);
+  const std::array<int, 4> b = ParseVersion(version2);
+  for (std::size_t i = 0; i < 4; ++i) {
+    if (a[i] != b[i]) return a[i] < b[i] ? -1 : 1;
+  }
+  return 0;
+}
+
+std::vector<uint8_t> Util::GZipCompress(std::span<const uint8_t> buffer) {
+  z_stream stream{};
+  // 16 + 15: a gzip wrapper around a deflate stream with the full 32 KiB window.
+  if (deflateInit2(&stream, Z_BEST_SPEED, Z_DEFLATED, 16 + 15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+    throw std::runtime_error("GZipCompress: cannot start the compressor");
+  std::unique_ptr<z_stream, int (*)(z_stream*)> guard(&stream, deflateEnd);
+
+  std::vector<uint8_t> out;
+  out.reserve(deflateBound(&stream, static_cast<uLong>(std::min<std::size_t>(buffer.size(), 1u << 30))));
+  std::array<uint8_t, 64 * 1024> chunk;
+  const uint8_t* next = buffer.data();
+  std::size_t left = buffer.size();
+  int flush = Z_NO_FLUSH;
+  int status = Z_OK;
+  do {
+    // zlib counts in 32-bit units, so very large buffers go in slices.
+    const std::size_t take = std::min<std::size_t>(left, 1u << 30);
+    stream.next_in = const_cast<Bytef*>(next);
+    stream.avail_in = static_cast<uInt>(take);
+    next += take;
+    left -= take;
+    flush = left == 0 ? Z_FINISH : Z_NO_FLUSH;
+    do {
+      stream.next_out = chunk.data();
+      stream.avail_out = static_cast<uInt>(chunk.size());
+      status = deflate(&stream, flush);
+      if (status == Z_STREAM_ERROR) throw std::runtime_error("GZipCompress: compression failed");
+      out.insert(out.end(), chunk.data(), chunk.data() + (chunk.size() - stream.avail_out));
+    } while (stream.avail_out == 0);
+  } while (flush != Z_FINISH);
+  if (status != Z_STREAM_END) throw std::runtime_error("GZipCompress: compression failed");
+  return out;
+}
+
+}  // namespace Wrenfel
