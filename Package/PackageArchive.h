@@ -1,0 +1,49 @@
+#pragma once
+// An opened package: the whole deciphered package in memory, parsed as a zip archive once, with
+// entries read by name. Internal to the store (the loader's cache holds these; the fuzz target
+// drives them directly).
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct zip;
+
+namespace Wrenfel::Package {
+
+class PackageArchive {
+public:
+  // Takes the deciphered bytes (held once, never copied) and parses the archive over them.
+  // Throws PackageError naming the package when the bytes are no zip archive libzip accepts, or
+  // when two entries share a name (a read would be ambiguous).
+  PackageArchive(std::string packageName, std::unique_ptr<uint8_t[]> bytes, size_t size);
+  ~PackageArchive();
+  PackageArchive(const PackageArchive&) = delete;
+  PackageArchive& operator=(const PackageArchive&) = delete;
+
+  const std::string& Name() const { return name_; }
+  size_t Size() const { return size_; }
+
+  // The entry's bytes, exactly its recorded uncompressed size; null when there is no entry of
+  // that name or it is a folder. Damaged entry data (bad compressed stream, CRC or size that do
+  // not match) throws PackageError.
+  std::optional<std::vector<uint8_t>> Read(std::string_view entryName) const;
+
+  size_t EntryCount() const;
+  // By position, for walking every entry; the same rules as Read.
+  std::optional<std::vector<uint8_t>> ReadAt(size_t index) const;
+
+private:
+  std::vector<uint8_t> ReadIndex(uint64_t index, const char* entryName) const;
+  [[noreturn]] void Fail(const std::string& what) const;
+
+  std::string name_;
+  std::unique_ptr<uint8_t[]> bytes_;
+  size_t size_;
+  struct zip* zip_ = nullptr;
+};
+
+}  // namespace Wrenfel::Package

@@ -1,0 +1,40 @@
+#include "Package/PackageConfig.h"
+
+#include "Package/PathHash.h"
+#include "Utility/Hash.h"
+
+namespace Wrenfel::Package {
+
+std::string PackageConfig::PreBuildCommand;
+std::string PackageConfig::Version = "0.0.0";
+std::string PackageConfig::AppStore;
+std::string PackageConfig::ApiUrl;
+std::vector<std::string> PackageConfig::UpdateUrl;
+int32_t PackageConfig::DownloadRetryCount = 0;
+bool PackageConfig::EnablePackageMode = false;
+std::string PackageConfig::HashSalt;
+std::vector<std::string> PackageConfig::SearchPathList;
+std::string PackageConfig::RemoteLoadPath;
+
+std::string PackageConfig::HashPath(std::string_view path, bool split) {
+  return detail::HashPath(path, HashSalt, split);
+}
+
+std::string PackageConfig::PackagePassword(std::string_view packagePath) { return HashPath(packagePath, true); }
+
+std::string PackageConfig::FileHash(const std::string& fileName) { return Hash::FileMD5(fileName); }
+
+void PackageConfig::ResetForTests() {
+  PreBuildCommand.clear();
+  Version = "0.0.0";
+  AppStore.clear();
+  ApiUrl.clear();
+  UpdateUrl.clear();
+  DownloadRetryCount = 0;
+  EnablePackageMode = false;
+  HashSalt.clear();
+  SearchPathList.clear();
+  RemoteLoadPath.clear();
+}
+
+}  // namespace Wrenfel::Package

@@ -1,0 +1,137 @@
+#include "Package/PackageFile.h"
+
+#include <fcntl.h>
+#include <openssl/evp.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdint>
+#include <cerrno>
+#include <cstring>
+#include <thread>
+
+#include "Crypto/RC4.h"
+#include "Package/PackageError.h"
+#include "Utility/Hash.h"
+
+namespace Wrenfel::Package {
+
+namespace {
+
+// Large packages are read in pieces: the calling thread reads and digests piece k while a
+// helper thread deciphers the pieces before it, so the MD5 pass and the RC4 pass run side by
+// side. The digest must see the stored bytes, so deciphering never overtakes it. Small packages
+// (the usual locale package) are not worth a thread.
+constexpr size_t kPiece = 1 << 20;
+constexpr size_t kPipelineThreshold = 4 * kPiece;
+
+class Md5 {
+public:
+  Md5() : ctx_(EVP_MD_CTX_new()) {
+    if (!ctx_ || EVP_DigestInit_ex(ctx_, EVP_md5(), nullptr) != 1) throw PackageError("MD5 is not available");
+  }
+  ~Md5() { EVP_MD_CTX_free(ctx_); }
+  void Update(const uint8_t* data, size_t size) { EVP_DigestUpdate(ctx_, data, size); }
+  std::string Hex() {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int size = 0;
+    EVP_DigestFinal_ex(ctx_, digest, &size);
+    return Hash::HexEncode(std::span<const uint8_t>(digest, size));
+  }
+
+private:
+  EVP_MD_CTX* ctx_;
+};
+
+struct Fd {
+  explicit Fd(int fd) : fd(fd) {}
+  ~Fd() {
+    if (fd >= 0) ::close(fd);
+  }
+  int fd;
+};
+
+[[noreturn]] void FailRead(const std::filesystem::path& file, const std::string& what) {
+  throw PackageError("PackageLoader read " + file.string() + " failed: " + what);
+}
+
+// Reads exactly size bytes at the current position; false at an early end of file.
+bool ReadFull(int fd, uint8_t* out, size_t size, const std::filesystem::path& file) {
+  while (size > 0) {
+    const ssize_t got = ::read(fd, out, size);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      FailRead(file, std::strerror(errno));
+    }
+    if (got == 0) return false;
+    out += got;
+    size -= static_cast<size_t>(got);
+  }
+  return true;
+}
+
+}  // namespace
+
+void DecipherPackage(std::span<uint8_t> bytes, std::span<const uint8_t> key) {
+  Crypto::RC4(key).XORKeyStreamInPlace(bytes);
+}
+
+PackageBytes ReadPackageFile(const std::filesystem::path& file, std::span<const uint8_t> key, bool digest) {
+  Fd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.fd < 0) FailRead(file, std::strerror(errno));
+  struct stat st;
+  if (::fstat(fd.fd, &st) != 0) FailRead(file, std::strerror(errno));
+  if (!S_ISREG(st.st_mode)) FailRead(file, "not a regular file");
+
+  PackageBytes out;
+  out.size = static_cast<size_t>(st.st_size);
+  out.bytes = std::make_unique_for_overwrite<uint8_t[]>(out.size == 0 ? 1 : out.size);
+  uint8_t* const data = out.bytes.get();
+  Crypto::RC4 cipher(key);
+  Md5 md5;
+
+  if (out.size < kPipelineThreshold) {
+    if (!ReadFull(fd.fd, data, out.size, file)) FailRead(file, "the file got shorter while it was read");
+    if (digest) md5.Update(data, out.size);
+    cipher.XORKeyStreamInPlace(std::span<uint8_t>(data, out.size));
+  } else {
+    // Bytes read and digested so far: the helper may decipher up to here. kAbort stops it.
+    constexpr size_t kAbort = SIZE_MAX;
+    std::atomic<size_t> ready{0};
+    std::thread decipher([&] {
+      size_t done = 0;
+      while (done < out.size) {
+        ready.wait(done, std::memory_order_acquire);
+        const size_t upTo = ready.load(std::memory_order_acquire);
+        if (upTo == kAbort) return;
+        cipher.XORKeyStreamInPlace(std::span<uint8_t>(data + done, upTo - done));
+        done = upTo;
+      }
+    });
+    auto halt = [&] {
+      ready.store(kAbort, std::memory_order_release);
+      ready.notify_one();
+      decipher.join();
+    };
+    try {
+      for (size_t at = 0; at < out.size;) {
+        const size_t piece = std::min(kPiece, out.size - at);
+        if (!ReadFull(fd.fd, data + at, piece, file)) FailRead(file, "the file got shorter while it was read");
+        if (digest) md5.Update(data + at, piece);
+        at += piece;
+        ready.store(at, std::memory_order_release);
+        ready.notify_one();
+      }
+    } catch (...) {
+      halt();
+      throw;
+    }
+    decipher.join();
+  }
+
+  if (digest) out.md5 = md5.Hex();
+  return out;
+}
+
+}  // namespace Wrenfel::Package

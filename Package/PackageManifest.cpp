@@ -1,0 +1,66 @@
+#include "Package/PackageManifest.h"
+
+#include <algorithm>
+#include <nlohmann/json.hpp>
+
+#include "Package/PackageError.h"
+
+namespace Wrenfel::Package {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+std::string StringMember(const Json& object, const char* name) {
+  auto it = object.find(name);
+  if (it == object.end() || it->is_null()) return {};
+  if (!it->is_string()) throw PackageError(std::string("Packages.manifest: \"") + name + "\" is not a string");
+  return it->get<std::string>();
+}
+
+}  // namespace
+
+const std::string* PackageManifest::FindHash(std::string_view packageFileName) const {
+  for (const auto& [name, hash] : PackageHash)
+    if (name == packageFileName) return &hash;
+  return nullptr;
+}
+
+PackageManifest PackageManifest::Parse(std::string_view json) {
+  Json root = Json::parse(json, nullptr, /*allow_exceptions=*/false);
+  if (root.is_discarded()) throw PackageError("Packages.manifest is not JSON");
+  if (!root.is_object()) throw PackageError("Packages.manifest is not a JSON object");
+
+  PackageManifest manifest;
+  manifest.AppVersion = StringMember(root, "AppVersion");
+  manifest.Version = StringMember(root, "Version");
+  auto hashes = root.find("PackageHash");
+  if (hashes != root.end() && !hashes->is_null()) {
+    if (!hashes->is_object()) throw PackageError("Packages.manifest: \"PackageHash\" is not an object");
+    manifest.PackageHash.reserve(hashes->size());
+    for (const auto& [name, hash] : hashes->items()) {
+      if (!hash.is_string() && !hash.is_null())
+        throw PackageError("Packages.manifest: the hash of package \"" + name + "\" is not a string");
+      manifest.PackageHash.emplace_back(name, hash.is_null() ? std::string() : hash.get<std::string>());
+    }
+  }
+  return manifest;
+}
+
+std::string PackageManifest::Serialize() const {
+  Json hashes = Json::object();
+  for (const auto& [name, hash] : PackageHash) hashes[name] = hash;
+  Json root = Json::object();
+  root["AppVersion"] = AppVersion;
+  root["Version"] = Version;
+  root["PackageHash"] = std::move(hashes);
+  return root.dump(2);
+}
+
+bool PackageManifest::IsPackageFileName(std::string_view name) {
+  return name.size() == 40 && std::all_of(name.begin(), name.end(), [](char c) {
+           return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+         });
+}
+
+}  // namespace Wrenfel::Package

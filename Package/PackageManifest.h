@@ -1,0 +1,44 @@
+#pragma once
+// The manifest of a package set: which package files exist with the MD5 of each (as stored,
+// enciphered), the package version and the application version the set was built for.
+//
+// On disk it is "Packages.manifest", a UTF-8 JSON object read by member name: "AppVersion" and
+// "Version" (strings) and "PackageHash" (an object of package file name -> MD5 string); other
+// members are ignored and missing ones stay empty. The order of the "PackageHash" members is
+// kept: the extraction copies, and the update compares and downloads, the packages in it.
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace Wrenfel::Package {
+
+struct PackageManifest {
+  // The server's digest of "Packages.manifest": exactly 32 lower-case hex digits, no line break.
+  static constexpr std::string_view ManifestHashFile = "Packages.manifest.hash";
+
+  std::string AppVersion;
+  std::string Version;
+  // Package file name (40 lower-case hex digits) -> MD5 of the stored file (32 lower-case hex
+  // digits), in the order of the file. A name given twice keeps its first place and its last
+  // value, as the JSON object reader does.
+  std::vector<std::pair<std::string, std::string>> PackageHash;
+
+  // The listed MD5 of the package file, or null when the manifest does not list it.
+  const std::string* FindHash(std::string_view packageFileName) const;
+
+  // Reads a manifest text. Throws PackageError when the text is not a JSON object, or when
+  // "AppVersion", "Version" or a "PackageHash" value is not a string (null counts as empty), or
+  // "PackageHash" is not an object.
+  static PackageManifest Parse(std::string_view json);
+  // The manifest text the content build writes: the three members in this order, indented.
+  std::string Serialize() const;
+
+  // A package file name may become a path only in this form: exactly 40 lower-case hex digits.
+  // Anything else could name a file outside the package folder.
+  static bool IsPackageFileName(std::string_view name);
+
+  bool operator==(const PackageManifest&) const = default;
+};
+
+}  // namespace Wrenfel::Package
