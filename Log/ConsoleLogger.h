@@ -7,7 +7,7 @@ namespace Wrenfel {
 // warnings, Error and Fatal as errors. The line is printed exactly as given (braces included);
 // a level outside Debug..Fatal is dropped. Filtering by Level is Log's job, not this sink's.
 class ConsoleLogger : public Logger {
-public:
+ public:
   void WriteLog(LogLevel level, const std::string& message) override;
 };
 

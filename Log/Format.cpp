@@ -191,9 +191,9 @@ std::string LayPercent(std::string number, bool negative, const Style& s) {
 }
 
 struct Spec {
-  char letter = 'G';     // upper case
-  bool lower = false;    // the format letter was lower case ("x", "e")
-  int precision = -1;    // -1: none given
+  char letter = 'G';   // upper case
+  bool lower = false;  // the format letter was lower case ("x", "e")
+  int precision = -1;  // -1: none given
 };
 
 Spec ParseSpec(std::string_view format, bool integer) {

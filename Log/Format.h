@@ -32,7 +32,7 @@ namespace Wrenfel {
 // Raised for a pattern that does not fit its arguments, and for a number format that a number
 // cannot apply (a hexadecimal format on a floating-point value, an unknown format letter).
 class FormatError : public std::runtime_error {
-public:
+ public:
   using std::runtime_error::runtime_error;
 };
 
@@ -81,8 +81,7 @@ std::string ToText(const std::optional<T>& value);
 
 // Enumerations without their own ToText write their integer value.
 template <class E>
-  requires std::is_enum_v<E>
-std::string ToText(E value) {
+requires std::is_enum_v<E> std::string ToText(E value) {
   return FormatNumber(static_cast<std::underlying_type_t<E>>(value));
 }
 

@@ -24,13 +24,31 @@
 namespace Wrenfel {
 
 class Log {
-public:
-  template <class... A> static void Debug(const A&... args) { WriteLog(LogLevel::Debug, Join(args...)); }
-  template <class... A> static void Info(const A&... args) { WriteLog(LogLevel::Info, Join(args...)); }
-  template <class... A> static void Notice(const A&... args) { WriteLog(LogLevel::Notice, Join(args...)); }
-  template <class... A> static void Warn(const A&... args) { WriteLog(LogLevel::Warn, Join(args...)); }
-  template <class... A> static void Error(const A&... args) { WriteLog(LogLevel::Error, Join(args...)); }
-  template <class... A> static void Fatal(const A&... args) { WriteLog(LogLevel::Fatal, Join(args...)); }
+ public:
+  template <class... A>
+  static void Debug(const A&... args) {
+    WriteLog(LogLevel::Debug, Join(args...));
+  }
+  template <class... A>
+  static void Info(const A&... args) {
+    WriteLog(LogLevel::Info, Join(args...));
+  }
+  template <class... A>
+  static void Notice(const A&... args) {
+    WriteLog(LogLevel::Notice, Join(args...));
+  }
+  template <class... A>
+  static void Warn(const A&... args) {
+    WriteLog(LogLevel::Warn, Join(args...));
+  }
+  template <class... A>
+  static void Error(const A&... args) {
+    WriteLog(LogLevel::Error, Join(args...));
+  }
+  template <class... A>
+  static void Fatal(const A&... args) {
+    WriteLog(LogLevel::Fatal, Join(args...));
+  }
 
   template <class... A>
   static void Debugf(std::string_view pattern, const A&... args) {
@@ -69,7 +87,7 @@ public:
   // For tests only: where line time stamps come from (empty function: the system clock).
   static void SetClockForTests(std::function<std::chrono::system_clock::time_point()> clock);
 
-private:
+ private:
   template <class... A>
   static std::string Join(const A&... args) {
     std::string text;

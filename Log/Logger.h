@@ -8,7 +8,7 @@ namespace Wrenfel {
 // A log sink. Log hands it every finished line (time stamp, blank, text) whose level is at
 // least Level; the sink decides where the line goes.
 class Logger {
-public:
+ public:
   virtual ~Logger() = default;
 
   // The sink's minimum level; Debug (every line) unless its creator sets it.
@@ -16,7 +16,7 @@ public:
 
   virtual void WriteLog(LogLevel level, const std::string& message) = 0;
 
-protected:
+ protected:
   Logger() = default;
 };
 

@@ -33,7 +33,7 @@ void StaticFileLogger::Open(const std::string& logFile, const std::string& fileN
     throw fs::filesystem_error("StaticFileLogger: the log file has no folder", fs::path(logFile),
                                std::make_error_code(std::errc::invalid_argument));
   }
-  if (!fs::exists(folder)) fs::create_directories(folder);
+  if (!fs::is_directory(folder)) fs::create_directories(folder);  // a file in the way fails here
   fileName_ = fileName;
   logFile_ = logFile;
 }
@@ -44,7 +44,8 @@ void StaticFileLogger::WriteLog(const std::string& message) {
   if (stopWrite_) return;
   try {
     // Grow first, so a failed allocation leaves no half line behind.
-    if (message.size() + 1 > builder_.max_size() - builder_.size()) throw std::length_error("log buffer full");
+    if (message.size() + 1 > builder_.max_size() - builder_.size())
+      throw std::length_error("log buffer full");
     builder_.reserve(builder_.size() + message.size() + 1);
     builder_.append(message);
     builder_.push_back('\n');
@@ -77,7 +78,8 @@ void StaticFileLogger::Dump() {
   if (zip_close(archive) < 0) {
     zip_error_t error;
     zip_error_init(&error);
-    zip_error_set(&error, zip_error_code_zip(zip_get_error(archive)), zip_error_code_system(zip_get_error(archive)));
+    zip_error_set(&error, zip_error_code_zip(zip_get_error(archive)),
+                  zip_error_code_system(zip_get_error(archive)));
     std::unique_ptr<zip_error_t, void (*)(zip_error_t*)> guard(&error, zip_error_fini);
     zip_discard(archive);
     ThrowZipError("cannot write", path, &error);

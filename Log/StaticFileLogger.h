@@ -14,7 +14,7 @@
 namespace Wrenfel {
 
 class StaticFileLogger : public Logger {
-public:
+ public:
   StaticFileLogger() = default;
   ~StaticFileLogger() override;
   StaticFileLogger(const StaticFileLogger&) = delete;
@@ -38,7 +38,7 @@ public:
   // The target of the last successful Open; empty until then.
   const std::string& LogFile() const { return logFile_; }
 
-private:
+ private:
   void Dispose(bool disposing);
 
   std::string logFile_;

@@ -21,7 +21,7 @@ namespace Wrenfel {
 
 template <class... Args>
 class Event {
-public:
+ public:
   using Handler = std::function<void(Args...)>;
 
   Event() = default;
@@ -65,7 +65,7 @@ public:
     for (const auto& entry : *snapshot) entry.handler(args...);
   }
 
-private:
+ private:
   struct Entry {
     int id;
     Handler handler;

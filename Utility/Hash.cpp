@@ -14,13 +14,14 @@ namespace Wrenfel {
 namespace {
 
 class Md5 {
-public:
+ public:
   Md5() : ctx_(EVP_MD_CTX_new(), EVP_MD_CTX_free) {
     if (!ctx_ || EVP_DigestInit_ex(ctx_.get(), EVP_md5(), nullptr) != 1)
       throw std::runtime_error("MD5: cannot start a digest");
   }
   void Update(const void* data, std::size_t size) {
-    if (size != 0 && EVP_DigestUpdate(ctx_.get(), data, size) != 1) throw std::runtime_error("MD5: digest failed");
+    if (size != 0 && EVP_DigestUpdate(ctx_.get(), data, size) != 1)
+      throw std::runtime_error("MD5: digest failed");
   }
   std::string Finish() {
     uint8_t digest[EVP_MAX_MD_SIZE];
@@ -29,7 +30,7 @@ public:
     return Hash::HexEncode(std::span<const uint8_t>(digest, length));
   }
 
-private:
+ private:
   std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX*)> ctx_;
 };
 

@@ -61,7 +61,8 @@ std::array<int, 4> ParseVersion(std::string_view text) {
   std::size_t start = 0;
   for (;;) {
     std::size_t dot = text.find('.', start);
-    std::string_view part = text.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
+    std::string_view part =
+        text.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
     if (count == 4 || !ParsePart(part, parts[count])) count = 5;  // too many parts, or not a number
     if (count == 5) break;
     ++count;
@@ -83,7 +84,8 @@ std::string Util::MakeRelativePath(const std::string& filePath, const std::strin
 
   // The root keeps its separator after normalising, so it is its own prefix.
   const std::string prefix = start.back() == '/' ? start : start + '/';
-  if (file.size() > prefix.size() && file.compare(0, prefix.size(), prefix) == 0) return file.substr(prefix.size());
+  if (file.size() > prefix.size() && file.compare(0, prefix.size(), prefix) == 0)
+    return file.substr(prefix.size());
 
   const std::vector<std::string> fileParts = Split(file);
   const std::vector<std::string> startParts = Split(start);

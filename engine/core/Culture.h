@@ -9,7 +9,7 @@
 namespace engine {
 
 struct CultureInfo {
-  std::string name;                     // "" for the invariant culture
+  std::string name;  // "" for the invariant culture
   std::string decimalSeparator = ".";
   std::string groupSeparator = ",";
   std::string negativeSign = "-";
@@ -17,7 +17,7 @@ struct CultureInfo {
 };
 
 class Culture {
-public:
+ public:
   static const CultureInfo& Invariant();
 
   // The culture in force; the snapshot stays valid even if another thread replaces it.

@@ -1,5 +1,3 @@
-#include "Log/Format.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -7,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "Log/Format.h"
 #include "engine/core/Culture.h"
 
 namespace probe {
@@ -27,7 +26,7 @@ namespace Wrenfel {
 namespace {
 
 class FormatTest : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override { engine::Culture::ResetForTests(); }
   void TearDown() override { engine::Culture::ResetForTests(); }
 };
@@ -58,8 +57,8 @@ TEST_F(FormatTest, PlaceholdersWidthsAndEscapes) {
 TEST_F(FormatTest, WidthCountsCharactersNotBytes) { EXPECT_EQ(Format("[{0,4}]", "日本"), "[  日本]"); }
 
 TEST_F(FormatTest, BadPatternsThrowFormatError) {
-  const char* bad[] = {"{2}", "{", "}", "a{0", "{0", "x}y", "{ 0}", "{-1}", "{a}", "{0,}",
-                       "{0,x}", "{0:{}", "{0 x}", "{0,5 x}", "{99999999}", "{0,99999999}"};
+  const char* bad[] = {"{2}", "{",    "}",     "a{0",   "{0",    "x}y",     "{ 0}",       "{-1}",
+                       "{a}", "{0,}", "{0,x}", "{0:{}", "{0 x}", "{0,5 x}", "{99999999}", "{0,99999999}"};
   for (const char* pattern : bad) {
     EXPECT_THROW(Format(pattern, 1, 2), FormatError) << pattern;
   }
@@ -77,8 +76,9 @@ TEST_F(FormatTest, ValuesOfEveryKind) {
   std::string text = "s";
   std::optional<std::string> none;
   std::optional<int> some = 5;
-  EXPECT_EQ(Format("{0}|{1}|{2}|{3}|{4}|{5}|{6}", text, std::string_view("v"), "lit", nullText, true, false, 'c'),
-            "s|v|lit||True|False|c");
+  EXPECT_EQ(
+      Format("{0}|{1}|{2}|{3}|{4}|{5}|{6}", text, std::string_view("v"), "lit", nullText, true, false, 'c'),
+      "s|v|lit||True|False|c");
   EXPECT_EQ(Format("{0}|{1}|{2}", none, some, nullptr), "|5|");
   EXPECT_EQ(Format("{0}|{1:short}|{2}", probe::Point{1, -2}, probe::Money{1234}, probe::Money{1234}),
             "(1, -2)|12|12.34");
@@ -118,7 +118,8 @@ TEST_F(FormatTest, IntegerFormats) {
       {-12, "P0", "-1,200 %"},
       {7, "R", "7"},
   };
-  for (const Case& c : cases) EXPECT_EQ(FormatNumber(c.value, c.format), c.expected) << c.value << " " << c.format;
+  for (const Case& c : cases)
+    EXPECT_EQ(FormatNumber(c.value, c.format), c.expected) << c.value << " " << c.format;
 }
 
 TEST_F(FormatTest, HexWritesTheTypesTwosComplement) {
@@ -152,7 +153,7 @@ TEST_F(FormatTest, FloatingPointFormats) {
       {0.00001, "", "1E-05"},
       {1.25e-7, "r", "1.25e-07"},
       {3.14159, "F2", "3.14"},
-      {2.5, "F0", "2"},     // exact ties go to the even digit
+      {2.5, "F0", "2"},  // exact ties go to the even digit
       {0.125, "F2", "0.12"},
       {2.675, "F2", "2.67"},  // 2.675 is stored just below the tie
       {-0.001, "F2", "-0.00"},
@@ -169,7 +170,8 @@ TEST_F(FormatTest, FloatingPointFormats) {
       {-0.5, "P0", "-50 %"},
       {0.00125, "P1", "0.1 %"},
   };
-  for (const Case& c : cases) EXPECT_EQ(FormatNumber(c.value, c.format), c.expected) << c.value << " " << c.format;
+  for (const Case& c : cases)
+    EXPECT_EQ(FormatNumber(c.value, c.format), c.expected) << c.value << " " << c.format;
 }
 
 TEST_F(FormatTest, FloatsUseTheirOwnShortestForm) {
@@ -203,7 +205,8 @@ TEST_F(FormatTest, NumbersFollowTheCurrentCulture) {
   german.decimalSeparator = ",";
   german.groupSeparator = ".";
   engine::Culture::SetCurrent(german);
-  EXPECT_EQ(Format("{0}|{1:N2}|{2:F1}|{3:E1}", 1.5, 1234567.891, -2.25, 15000.0), "1,5|1.234.567,89|-2,2|1,5E+004");
+  EXPECT_EQ(Format("{0}|{1:N2}|{2:F1}|{3:E1}", 1.5, 1234567.891, -2.25, 15000.0),
+            "1,5|1.234.567,89|-2,2|1,5E+004");
   EXPECT_EQ(FormatNumber(1234567, "N0"), "1.234.567");
   engine::Culture::ResetForTests();
   EXPECT_EQ(Format("{0}", 1.5), "1.5");

@@ -1,5 +1,3 @@
-#include "Log/Log.h"
-
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -9,6 +7,7 @@
 #include <vector>
 
 #include "Log/ConsoleLogger.h"
+#include "Log/Log.h"
 #include "engine/core/Console.h"
 
 namespace Wrenfel {
@@ -27,33 +26,36 @@ struct Line {
 };
 
 class RecordingLogger : public Logger {
-public:
+ public:
   RecordingLogger(std::string name, std::vector<Line>& lines, LogLevel level = LogLevel::Debug)
       : name_(std::move(name)), lines_(lines) {
     Level = level;
   }
-  void WriteLog(LogLevel level, const std::string& message) override { lines_.push_back({name_, level, message}); }
+  void WriteLog(LogLevel level, const std::string& message) override {
+    lines_.push_back({name_, level, message});
+  }
 
-private:
+ private:
   std::string name_;
   std::vector<Line>& lines_;
 };
 
 class ThrowingLogger : public Logger {
-public:
+ public:
   void WriteLog(LogLevel, const std::string&) override { throw std::runtime_error("sink failed"); }
 };
 
 // Records the engine console as one more "sink" so the order against added sinks shows.
 class LogTest : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     Log::ResetForTests();
     Log::SetClockForTests([] { return kMay1; });
     engine::Console::SetEcho(false);
-    listener_ = engine::Console::AddListener([this](const std::string& message, const std::string&, engine::LogType type) {
-      lines_.push_back({std::string("console:") + engine::LogTypeName(type), LogLevel::Debug, message});
-    });
+    listener_ = engine::Console::AddListener(
+        [this](const std::string& message, const std::string&, engine::LogType type) {
+          lines_.push_back({std::string("console:") + engine::LogTypeName(type), LogLevel::Debug, message});
+        });
   }
   void TearDown() override {
     engine::Console::RemoveListener(listener_);
@@ -94,6 +96,8 @@ TEST_F(LogTest, LineIsTimestampBlankAndJoinedArguments) {
 TEST_F(LogTest, FormattedOperationsUseCompositeFormatting) {
   AddRecorder("r");
   Log::Debugf("{0,-4}|{1:F1}|{{x}}", "ab", 2.25);
+  Log::Infof("{0}/{1}", LogLevel::Warn, static_cast<LogLevel>(9));
+  EXPECT_EQ(lines_.back().text, kStamp + "Warn/9");
   Log::Fatalf("no args");
   ASSERT_EQ(lines_.back().text, kStamp + "no args");
   EXPECT_EQ(lines_[0].text, kStamp + "ab  |2.2|{x}");
@@ -117,8 +121,8 @@ TEST_F(LogTest, EachOperationWritesAtItsLevel) {
   for (const Line& line : lines_)
     if (line.sink == "r") levels.push_back(line.level);
   using L = LogLevel;
-  EXPECT_EQ(levels, (std::vector<L>{L::Debug, L::Info, L::Notice, L::Warn, L::Error, L::Fatal, L::Debug, L::Info,
-                                    L::Notice, L::Warn, L::Error, L::Fatal}));
+  EXPECT_EQ(levels, (std::vector<L>{L::Debug, L::Info, L::Notice, L::Warn, L::Error, L::Fatal, L::Debug,
+                                    L::Info, L::Notice, L::Warn, L::Error, L::Fatal}));
 }
 
 TEST_F(LogTest, BuiltInConsoleSinkStartsAtInfoAndMapsLevelsToMessageKinds) {
@@ -128,8 +132,8 @@ TEST_F(LogTest, BuiltInConsoleSinkStartsAtInfoAndMapsLevelsToMessageKinds) {
   Log::Warn("w");
   Log::Error("e");
   Log::Fatal("f");
-  EXPECT_EQ(Sinks(), (std::vector<std::string>{"console:Log", "console:Warning", "console:Warning", "console:Error",
-                                               "console:Error"}));
+  EXPECT_EQ(Sinks(), (std::vector<std::string>{"console:Log", "console:Warning", "console:Warning",
+                                               "console:Error", "console:Error"}));
   EXPECT_EQ(lines_[0].text, kStamp + "i");
 }
 
@@ -179,7 +183,8 @@ TEST_F(LogTest, ConsoleKeepsBracesAndDropsUnknownLevels) {
 
 TEST(LogTimestampTest, FormatsUtcWithTruncatedMilliseconds) {
   EXPECT_EQ(Log::FormatTimestamp(kMay1), "2024-05-01T08:03:09.045");
-  EXPECT_EQ(Log::FormatTimestamp(sys_days{1999y / 12 / 31} + 23h + 59min + 59s + 999999us), "1999-12-31T23:59:59.999");
+  EXPECT_EQ(Log::FormatTimestamp(sys_days{1999y / 12 / 31} + 23h + 59min + 59s + 999999us),
+            "1999-12-31T23:59:59.999");
   EXPECT_EQ(Log::FormatTimestamp(system_clock::time_point{}), "1970-01-01T00:00:00.000");
 }
 

@@ -1,5 +1,3 @@
-#include "Log/StaticFileLogger.h"
-
 #include <gtest/gtest.h>
 #include <zip.h>
 
@@ -11,6 +9,7 @@
 #include <vector>
 
 #include "Log/Log.h"
+#include "Log/StaticFileLogger.h"
 #include "engine/core/Console.h"
 
 namespace Wrenfel {
@@ -44,11 +43,12 @@ std::vector<Entry> ReadZip(const fs::path& path) {
 }
 
 class StaticFileLoggerTest : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     Log::ResetForTests();
     engine::Console::SetEcho(false);
-    dir_ = fs::temp_directory_path() / ("wrenfel-sfl-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+    dir_ = fs::temp_directory_path() /
+           ("wrenfel-sfl-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::remove_all(dir_);
   }
   void TearDown() override {
@@ -161,6 +161,7 @@ TEST_F(StaticFileLoggerTest, OpenFailuresKeepThePreviousTarget) {
   StaticFileLogger logger;
   logger.Open((dir_ / "good.zip").string(), "good");
   EXPECT_THROW(logger.Open((dir_ / "file" / "sub" / "x.zip").string(), "bad"), fs::filesystem_error);
+  EXPECT_THROW(logger.Open((dir_ / "file" / "x.zip").string(), "bad"), fs::filesystem_error);
   EXPECT_THROW(logger.Open("bare.zip", "bad"), fs::filesystem_error);  // no folder part
   EXPECT_EQ(logger.LogFile(), (dir_ / "good.zip").string());
   logger.WriteLog("x");

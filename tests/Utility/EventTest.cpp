@@ -1,5 +1,3 @@
-#include "Utility/Event.h"
-
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -7,6 +5,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "Utility/Event.h"
 
 namespace Wrenfel {
 namespace {

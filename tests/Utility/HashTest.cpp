@@ -1,5 +1,3 @@
-#include "Utility/Hash.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -7,6 +5,8 @@
 #include <fstream>
 #include <string>
 #include <vector>
+
+#include "Utility/Hash.h"
 
 namespace Wrenfel {
 namespace {
@@ -45,7 +45,7 @@ TEST(HashTest, HexEncodeWritesTwoLowerCaseDigitsPerByte) {
 }
 
 class FileMD5Test : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     dir_ = fs::temp_directory_path() / "wrenfel-hash-test";
     fs::remove_all(dir_);
@@ -61,7 +61,8 @@ TEST_F(FileMD5Test, FileDigestEqualsTheDigestOfItsBytes) {
   for (int i = 0; i < 200'001; ++i) content.push_back(static_cast<char>((i * 7) & 0xFF));
   for (const std::string& data : {std::string(), std::string("abc"), content}) {
     const fs::path file = dir_ / "data.bin";
-    std::ofstream(file, std::ios::binary | std::ios::trunc).write(data.data(), static_cast<std::streamsize>(data.size()));
+    std::ofstream(file, std::ios::binary | std::ios::trunc)
+        .write(data.data(), static_cast<std::streamsize>(data.size()));
     EXPECT_EQ(Hash::FileMD5(file.string()), Hash::MD5Sum(std::string_view(data))) << data.size();
   }
 }

@@ -1,5 +1,3 @@
-#include "Utility/Util.h"
-
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -9,6 +7,8 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "Utility/Util.h"
 
 namespace Wrenfel {
 namespace {
@@ -33,7 +33,8 @@ TEST(UtilTest, MakeRelativePath) {
       {"/data/app", "/data/app", "."},
       {"/data", "/data/app/cache", "../.."},
   };
-  for (const Case& c : cases) EXPECT_EQ(Util::MakeRelativePath(c.file, c.start), c.expected) << c.file << " from " << c.start;
+  for (const Case& c : cases)
+    EXPECT_EQ(Util::MakeRelativePath(c.file, c.start), c.expected) << c.file << " from " << c.start;
 }
 
 TEST(UtilTest, MakeRelativePathResolvesRelativePathsAgainstTheCurrentFolder) {
@@ -50,10 +51,17 @@ TEST(UtilTest, VersionCompare) {
     int expected;
   };
   const Case cases[] = {
-      {"1.0.0", "1.0.0", 0},       {"1.0.1", "1.0.0", 1},     {"1.0", "1.0.0", -1},
-      {"1.2.0", "1.2.0.0", -1},    {"1.10", "1.9", 1},        {"2.0", "10.0", -1},
-      {"1.2.3.4", "1.2.3.5", -1},  {"1.2.3.4", "1.2.3.4", 0}, {" 1 . +2 ", "1.2", 0},
-      {"-0.1", "0.1", 0},          {"2147483647.0", "2147483646.9", 1},
+      {"1.0.0", "1.0.0", 0},
+      {"1.0.1", "1.0.0", 1},
+      {"1.0", "1.0.0", -1},
+      {"1.2.0", "1.2.0.0", -1},
+      {"1.10", "1.9", 1},
+      {"2.0", "10.0", -1},
+      {"1.2.3.4", "1.2.3.5", -1},
+      {"1.2.3.4", "1.2.3.4", 0},
+      {" 1 . +2 ", "1.2", 0},
+      {"-0.1", "0.1", 0},
+      {"2147483647.0", "2147483646.9", 1},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Util::VersionCompare(c.a, c.b), c.expected) << c.a << " vs " << c.b;
@@ -62,8 +70,9 @@ TEST(UtilTest, VersionCompare) {
 }
 
 TEST(UtilTest, VersionCompareRejectsMalformedVersions) {
-  const char* bad[] = {"1.2.3.4.5", "a.b", "1", "", "1.", ".1", "1..2", "1.-1", "1.2147483648",
-                       "1.99999999999999999999", "1.2x", "1. ", "1.+", "0x1.2"};
+  const char* bad[] = {
+      "1.2.3.4.5", "a.b", "1",   "",     "1.", ".1", "1..2", "1.-1", "1.2147483648", "1.99999999999999999999",
+      "1.2x",      "1. ", "1.+", "0x1.2"};
   for (const char* text : bad) {
     EXPECT_THROW(Util::VersionCompare(text, "1.0"), std::invalid_argument) << text;
     EXPECT_THROW(Util::VersionCompare("1.0", text), std::invalid_argument) << text;
@@ -72,7 +81,9 @@ TEST(UtilTest, VersionCompareRejectsMalformedVersions) {
     Util::VersionCompare("1.2.3.4.5", "1.0");
     FAIL();
   } catch (const std::invalid_argument& e) {
-    EXPECT_STREQ(e.what(), "Invalid version text \"1.2.3.4.5\": expected 2 to 4 dot-separated numbers from 0 to 2147483647");
+    EXPECT_STREQ(
+        e.what(),
+        "Invalid version text \"1.2.3.4.5\": expected 2 to 4 dot-separated numbers from 0 to 2147483647");
   }
 }
 
