@@ -1,0 +1,120 @@
+#include "Locale/Localization.h"
+
+#include <exception>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <unordered_map>
+
+#include "Log/Log.h"
+#include "Package/PackageLoader.h"
+
+namespace Wrenfel::Locale {
+
+namespace {
+
+struct KeyHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view key) const noexcept { return std::hash<std::string_view>{}(key); }
+};
+using Dictionary = std::unordered_map<std::string, std::string, KeyHash, std::equal_to<>>;
+
+std::optional<std::string> localeCode_;
+// Replaced whole on each load and never edited, so a reload cannot change a text under a reader.
+std::unique_ptr<const Dictionary> localeDict_;
+
+// The locale text as a dictionary, or the reason it is not one. Every member must be a string:
+// a nested value or a number is a content error, not something to guess a text for.
+std::unique_ptr<const Dictionary> ParseLocale(const std::string& text, std::string& error) {
+  nlohmann::json json = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
+  if (json.is_discarded()) {
+    error = "not valid JSON";
+    return nullptr;
+  }
+  if (!json.is_object()) {
+    error = "not a JSON object";
+    return nullptr;
+  }
+  auto dict = std::make_unique<Dictionary>();
+  dict->reserve(json.size());
+  for (auto& item : json.items()) {
+    if (!item.value().is_string()) {
+      error = "the value of \"" + item.key() + "\" is not a string";
+      return nullptr;
+    }
+    dict->emplace(item.key(), std::move(item.value().get_ref<std::string&>()));
+  }
+  return dict;
+}
+
+}  // namespace
+
+Event<> Localization::OnLocalize;
+
+bool Localization::Ready() { return localeDict_ != nullptr; }
+
+std::string Localization::LocaleFile(const std::optional<std::string>& localeCode) {
+  return "Locales/" + localeCode.value_or(std::string()) + ".json";
+}
+
+const std::optional<std::string>& Localization::LocaleCode() { return localeCode_; }
+
+void Localization::SetLocaleCode(const std::optional<std::string>& localeCode) {
+  if (localeCode == localeCode_) return;
+  LoadLocaleFile(localeCode);
+}
+
+void Localization::Reload() {
+  // Copied: the load replaces localeCode_ while it reads the argument.
+  const std::optional<std::string> code = localeCode_;
+  LoadLocaleFile(code);
+}
+
+bool Localization::TryGet(std::string_view key, std::optional<std::string>& value) {
+  if (localeDict_) {
+    if (auto it = localeDict_->find(key); it != localeDict_->end()) {
+      value = it->second;
+      return true;
+    }
+  }
+  value.reset();
+  return false;
+}
+
+std::optional<std::string> Localization::Get(std::string_view key) {
+  std::optional<std::string> value;
+  TryGet(key, value);
+  return value;
+}
+
+bool Localization::LoadLocaleFile(const std::optional<std::string>& localeCode) {
+  const std::string path = LocaleFile(localeCode);
+  std::unique_ptr<const Dictionary> dict;
+  std::string error;
+  try {
+    const std::optional<std::string> text = Package::PackageLoader::ReadAllText(path);
+    if (!text) {
+      Log::Error("Load locale file " + path + " failed");
+      return false;
+    }
+    dict = ParseLocale(*text, error);
+  } catch (const std::exception& e) {
+    // A damaged package: the store keeps the locale it has rather than end the caller's task.
+    error = e.what();
+  }
+  if (!dict) {
+    Log::Error("Load locale file " + path + " failed: " + error);
+    return false;
+  }
+  localeDict_ = std::move(dict);
+  localeCode_ = localeCode;
+  OnLocalize();
+  return true;
+}
+
+void Localization::ResetForTests() {
+  localeCode_.reset();
+  localeDict_.reset();
+  OnLocalize.Clear();
+}
+
+}  // namespace Wrenfel::Locale
