@@ -1,0 +1,160 @@
+#include "engine/http/HttpClient.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "engine/http/HttpRequest.h"
+#include "engine/http/HttpTransfer.h"
+
+namespace engine {
+
+// The client's process-wide state; a friend of HttpRequest so the pump can finish requests.
+struct HttpClientState {
+  using Transfer = HttpRequest::Transfer;
+
+  CURLM* multi = nullptr;
+  std::vector<std::unique_ptr<Transfer>> transfers;
+  std::string caBundle;
+  std::chrono::microseconds budget{2000};
+  // True while curl runs our callbacks: a request stopped then only loses its owner, and the
+  // transfer is removed from curl once the call has returned.
+  bool insideCurl = false;
+
+  ~HttpClientState() {
+    for (auto& t : transfers) {
+      if (t->owner != nullptr) t->owner->transfer_ = nullptr;
+      if (multi != nullptr) curl_multi_remove_handle(multi, t->easy);
+    }
+    transfers.clear();
+    if (multi != nullptr) curl_multi_cleanup(multi);
+  }
+
+  static void Finish(Transfer& t, CURLcode code) { t.owner->Finish(t, code); }
+  static void Orphan(Transfer& t, const char* error) {
+    HttpRequest* owner = t.owner;
+    t.owner = nullptr;
+    owner->EndWithError(error);
+  }
+};
+
+namespace {
+using ClientState = HttpClientState;
+using Transfer = HttpClientState::Transfer;
+
+ClientState& State() {
+  static ClientState state;
+  return state;
+}
+
+CURLM* Multi() {
+  static std::once_flag global;
+  std::call_once(global, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+  ClientState& s = State();
+  if (s.multi == nullptr) s.multi = curl_multi_init();
+  return s.multi;
+}
+
+void Discard(ClientState& s, Transfer* t) {
+  curl_multi_remove_handle(s.multi, t->easy);
+  auto it = std::find_if(s.transfers.begin(), s.transfers.end(), [t](const auto& p) { return p.get() == t; });
+  if (it != s.transfers.end()) s.transfers.erase(it);
+}
+
+void ReapOrphans(ClientState& s) {
+  for (size_t i = s.transfers.size(); i-- > 0;) {
+    if (s.transfers[i]->owner == nullptr) Discard(s, s.transfers[i].get());
+  }
+}
+
+void Harvest(ClientState& s) {
+  int left = 0;
+  while (CURLMsg* msg = curl_multi_info_read(s.multi, &left)) {
+    if (msg->msg != CURLMSG_DONE) continue;
+    Transfer* t = nullptr;
+    curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, reinterpret_cast<char**>(&t));
+    CURLcode code = msg->data.result;
+    if (t == nullptr) continue;
+    if (t->owner != nullptr) HttpClientState::Finish(*t, code);
+    // msg points into curl's handle; it is not read after this.
+    Discard(s, t);
+  }
+}
+
+void Perform(ClientState& s) {
+  int running = 0;
+  s.insideCurl = true;
+  curl_multi_perform(s.multi, &running);
+  s.insideCurl = false;
+  Harvest(s);
+  ReapOrphans(s);
+}
+
+}  // namespace
+
+void HttpClient::Pump() {
+  ClientState& s = State();
+  if (s.multi == nullptr || s.transfers.empty()) return;
+  auto start = std::chrono::steady_clock::now();
+  for (;;) {
+    Perform(s);
+    if (s.transfers.empty() || std::chrono::steady_clock::now() - start >= s.budget) break;
+    // Go round again only while a socket already holds something: polling with a zero time-out
+    // never waits.
+    int ready = 0;
+    if (curl_multi_poll(s.multi, nullptr, 0, 0, &ready) != CURLM_OK || ready == 0) break;
+  }
+}
+
+void HttpClient::SetCaBundle(std::string path) { State().caBundle = std::move(path); }
+
+const std::string& HttpClient::CaBundle() { return State().caBundle; }
+
+void HttpClient::SetPumpBudget(std::chrono::microseconds budget) { State().budget = budget; }
+
+std::size_t HttpClient::ActiveCount() {
+  const ClientState& s = State();
+  return static_cast<std::size_t>(
+      std::count_if(s.transfers.begin(), s.transfers.end(), [](const auto& t) { return t->owner != nullptr; }));
+}
+
+void HttpClient::ResetForTesting() {
+  ClientState& s = State();
+  for (size_t i = s.transfers.size(); i-- > 0;) {
+    Transfer* t = s.transfers[i].get();
+    if (t->owner != nullptr) HttpClientState::Orphan(*t, "Request aborted");
+    Discard(s, t);
+  }
+  s.caBundle.clear();
+  s.budget = std::chrono::microseconds(2000);
+}
+
+void HttpClient::Start(HttpRequest& request) {
+  CURLM* multi = Multi();
+  ClientState& s = State();
+  auto transfer = std::make_unique<Transfer>();
+  if (multi == nullptr || !request.Configure(*transfer, s.caBundle)) {
+    request.EndWithError("Could not set up the request");
+    return;
+  }
+  if (curl_multi_add_handle(multi, transfer->easy) != CURLM_OK) {
+    request.EndWithError("Could not start the request");
+    return;
+  }
+  request.transfer_ = transfer.get();
+  s.transfers.push_back(std::move(transfer));
+}
+
+void HttpClient::Stop(HttpRequest& request) {
+  ClientState& s = State();
+  Transfer* t = request.transfer_;
+  if (t == nullptr) return;
+  request.transfer_ = nullptr;
+  t->owner = nullptr;
+  if (!s.insideCurl) Discard(s, t);
+}
+
+}  // namespace engine

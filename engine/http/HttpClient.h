@@ -1,0 +1,41 @@
+#pragma once
+// The engine's HTTP client: every HttpRequest in flight shares one libcurl multi handle, which
+// Pump() advances without ever waiting on a socket. The frame loop calls Pump() once per frame,
+// so the main thread never blocks on the network; a test without a frame loop calls it in a loop
+// of its own. All of it is for the main thread only.
+#include <chrono>
+#include <cstddef>
+#include <string>
+
+namespace engine {
+
+class HttpRequest;
+
+class HttpClient {
+public:
+  // Moves every transfer in flight forward with what the sockets hold right now and finishes the
+  // ones that ended. While data keeps arriving it goes on for at most the pump budget, so that a
+  // frame-paced loop still drains fast transfers; it never sleeps.
+  static void Pump();
+
+  // The certificate authorities HTTPS trusts, as a PEM bundle file. Empty (the default): the
+  // system's store. A bundle set here replaces the system's store for requests sent afterwards.
+  static void SetCaBundle(std::string path);
+  static const std::string& CaBundle();
+
+  // Upper bound on the time one Pump() spends while data keeps arriving (default 2 ms).
+  static void SetPumpBudget(std::chrono::microseconds budget);
+
+  // Requests in flight.
+  static std::size_t ActiveCount();
+
+  // Tests only: aborts every request in flight and restores the default settings.
+  static void ResetForTesting();
+
+private:
+  friend class HttpRequest;
+  static void Start(HttpRequest& request);
+  static void Stop(HttpRequest& request);
+};
+
+}  // namespace engine

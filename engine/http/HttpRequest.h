@@ -1,0 +1,114 @@
+#pragma once
+// One HTTP(S) or file:// transfer on the engine's HTTP client.
+//
+// Life of a request, all on the thread that pumps the client (the main thread):
+//   1. construct it (GET, or POST with a raw body) and set its options;
+//   2. Send() hands it to the client; nothing blocks, the transfer advances in HttpClient::Pump(),
+//      which the frame loop runs once per frame;
+//   3. IsDone() turns true in the pump that finishes it; Response() is then final.
+// Destroying a request that is still in flight aborts its transfer. A request is sent at most
+// once. The object must stay where it is while in flight (it is neither copied nor moved), and
+// must not be destroyed from inside its own chunk handler.
+//
+// Streaming: by default the body is collected in memory. With an output file and/or a chunk
+// handler, the body of a successful answer goes there instead, chunk by chunk as it arrives (the
+// body of an error status is still collected in memory, and neither the file nor the handler sees
+// it). The output file is replaced when the first byte arrives, and a transfer that fails after
+// that removes it, so a cut download never stays behind under that name. A file that cannot be
+// written fails the request with an error naming the file.
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "engine/http/HttpResponse.h"
+
+namespace engine {
+
+class HttpClient;
+struct HttpClientState;
+
+class HttpRequest {
+public:
+  enum class Method { Get, Post };
+  using ChunkHandler = std::function<void(std::span<const std::uint8_t> chunk)>;
+
+  // url: http://, https:// or file://. Other schemes fail when the transfer runs.
+  static std::unique_ptr<HttpRequest> Get(std::string url);
+  static std::unique_ptr<HttpRequest> Post(std::string url, std::string body);
+
+  HttpRequest(Method method, std::string url, std::string body = {});
+  ~HttpRequest();
+  HttpRequest(const HttpRequest&) = delete;
+  HttpRequest& operator=(const HttpRequest&) = delete;
+
+  // --- Options; each throws std::logic_error once the request is sent.
+  // A header line "name: value". A name or value holding a line break or a NUL byte, or an
+  // empty or malformed name, throws std::invalid_argument: it would change the request itself.
+  void SetHeader(std::string_view name, std::string_view value);
+  // Whole seconds for the entire transfer; 0 or less means no limit.
+  void SetTimeout(int seconds);
+  void SetOutputFile(std::filesystem::path path);
+  void SetChunkHandler(ChunkHandler handler);
+
+  // --- Running.
+  // Throws std::logic_error when called twice.
+  void Send();
+  // Ends a transfer in flight at once: done, not succeeded, error "Request aborted". Does nothing
+  // when the request is not in flight.
+  void Abort();
+
+  // --- State.
+  bool IsSent() const { return sent_; }
+  bool IsDone() const { return done_; }
+  // Body bytes of the final answer received so far.
+  std::uint64_t DownloadedBytes() const { return downloaded_; }
+  // The body size the server announced, or -1 while it is unknown (no Content-Length yet).
+  std::int64_t ExpectedBytes() const;
+  // Final once IsDone(); before that it is the empty, unsucceeded response.
+  const HttpResponse& Response() const { return response_; }
+  // Moves the response out (for handing it on without copying a large body).
+  HttpResponse TakeResponse() { return std::move(response_); }
+
+  Method GetMethod() const { return method_; }
+  const std::string& Url() const { return url_; }
+  int Timeout() const { return timeoutSeconds_; }
+
+private:
+  friend class HttpClient;
+  friend struct HttpClientState;
+  struct Transfer;
+
+  void RequireUnsent(const char* what) const;
+  // Called by the client: builds the curl handle for this request; false when curl refused.
+  bool Configure(Transfer& transfer, const std::string& caBundle);
+  // Called by the client when curl reports the transfer finished.
+  void Finish(Transfer& transfer, int curlCode);
+  // Ends the request without its transfer (abort, reset, a handle curl would not take).
+  void EndWithError(std::string error);
+
+  static size_t OnBody(char* data, size_t size, size_t count, void* transfer);
+  static size_t OnHeader(char* data, size_t size, size_t count, void* transfer);
+
+  Method method_;
+  std::string url_;
+  std::string requestBody_;
+  std::vector<std::pair<std::string, std::string>> headers_;
+  int timeoutSeconds_ = 0;
+  std::filesystem::path outputPath_;
+  ChunkHandler chunkHandler_;
+
+  bool sent_ = false;
+  bool done_ = false;
+  Transfer* transfer_ = nullptr;  // owned by the client while in flight
+  std::uint64_t downloaded_ = 0;
+  std::int64_t expectedAtEnd_ = -1;
+  HttpResponse response_;
+};
+
+}  // namespace engine

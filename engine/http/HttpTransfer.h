@@ -1,0 +1,53 @@
+#pragma once
+// Internal to engine/http: the libcurl side of one request in flight. The client owns it; the
+// request points at it while it runs. The chunk handler and the output file live here rather than
+// in the request, so a request that is destroyed or aborted from inside a pump (even from its own
+// chunk handler) leaves a transfer that is merely ownerless: curl finishes that call safely, and
+// the client reaps it when the pump's call into curl has returned.
+#include <curl/curl.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "engine/http/HttpRequest.h"
+
+namespace engine {
+
+struct HttpRequest::Transfer {
+  HttpRequest* owner = nullptr;
+  CURL* easy = nullptr;
+  curl_slist* headers = nullptr;
+  char errorBuffer[CURL_ERROR_SIZE] = {};
+
+  std::filesystem::path outputPath;
+  std::FILE* output = nullptr;
+  HttpRequest::ChunkHandler chunkHandler;
+  // Decided when the first body byte arrives: a successful answer streams into the sinks above,
+  // any other answer is collected in the request's memory body.
+  bool sinkChosen = false;
+  bool streaming = false;
+
+  std::string statusLine;
+  std::string writeError;
+
+  Transfer() = default;
+  Transfer(const Transfer&) = delete;
+  Transfer& operator=(const Transfer&) = delete;
+  ~Transfer() {
+    DiscardOutput();
+    if (easy != nullptr) curl_easy_cleanup(easy);
+    if (headers != nullptr) curl_slist_free_all(headers);
+  }
+
+  // A transfer that does not succeed leaves no file behind under the output name.
+  void DiscardOutput() {
+    if (output == nullptr) return;
+    std::fclose(output);
+    output = nullptr;
+    std::error_code ignored;
+    std::filesystem::remove(outputPath, ignored);
+  }
+};
+
+}  // namespace engine
