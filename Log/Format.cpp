@@ -281,6 +281,7 @@ Decimal Chars(T value, std::chars_format form, int precision) {
   char buffer[512];
   auto result = precision < 0 ? std::to_chars(buffer, buffer + sizeof buffer, value, form)
                               : std::to_chars(buffer, buffer + sizeof buffer, value, form, precision);
+  if (result.ec != std::errc()) Fail("number too long to write");
   return FromChars(std::string_view(buffer, result.ptr - buffer));
 }
 

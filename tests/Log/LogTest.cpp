@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <regex>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -197,8 +196,13 @@ TEST(LogTimestampTest, RealClockLinesHaveTheStampShape) {
   engine::Console::SetEcho(true);
   Log::ResetForTests();
   ASSERT_EQ(lines.size(), 1u);
-  EXPECT_TRUE(std::regex_match(lines[0].text, std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3} now)")))
-      << lines[0].text;
+  // Digits where the shape has "d", the other characters as they stand.
+  const std::string shape = "dddd-dd-ddTdd:dd:dd.ddd now";
+  ASSERT_EQ(lines[0].text.size(), shape.size()) << lines[0].text;
+  for (std::size_t k = 0; k < shape.size(); ++k) {
+    const char c = lines[0].text[k];
+    EXPECT_TRUE(shape[k] == 'd' ? (c >= '0' && c <= '9') : c == shape[k]) << lines[0].text;
+  }
 }
 
 }  // namespace
