@@ -27,6 +27,8 @@ struct ZipError {
 
 PackageArchive::PackageArchive(std::string packageName, std::unique_ptr<uint8_t[]> bytes, size_t size)
     : name_(std::move(packageName)), bytes_(std::move(bytes)), size_(size) {
+  // libzip takes an empty source for an empty archive; an empty package file is a lost one.
+  if (size_ == 0) Fail("the file is empty");
   ZipError error;
   zip_source_t* source = zip_source_buffer_create(bytes_.get(), size_, 0, &error.error);
   if (!source) Fail(error.Text());

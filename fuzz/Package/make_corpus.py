@@ -1,0 +1,57 @@
+#!/usr/bin/env python3
+"""Writes the seed corpora of the package fuzz targets with the content build tool.
+
+  make_corpus.py <path to wrenfel-pack>
+
+Package seeds: the first byte is the package digit (which key the target deciphers with), the
+rest a package file as wrenfel-pack writes it. Manifest seeds: the manifests it writes, and a
+few hand-written edge cases.
+"""
+import hashlib
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+SALT_PREFIX, APP_VERSION = "FuzzSeed1", "1.0.0"  # as in FuzzPackage.cpp
+here = os.path.dirname(os.path.abspath(__file__))
+salt = hashlib.md5((SALT_PREFIX + APP_VERSION).encode()).hexdigest()
+digit_of = {hashlib.sha1((d + salt).encode()).hexdigest(): d for d in "0123456789abcdef"}
+
+inputs = {
+    "one": {"Locales/en.json": b'{"Hello":"Hi"}'},
+    "mixed": {"a.txt": b"", "b/c.txt": b"line\r\nline\n" * 3, "d.bin": bytes(range(256)) * 2,
+              "e.txt": b"\xef\xbb\xbfbom"},
+    "many": {"f%d" % k: b"x" * k for k in range(24)},
+}
+
+for kind in ("package", "manifest"):
+    shutil.rmtree(os.path.join(here, "corpus", kind), ignore_errors=True)
+    os.makedirs(os.path.join(here, "corpus", kind))
+
+with tempfile.TemporaryDirectory() as work:
+    for label, files in inputs.items():
+        src, out = os.path.join(work, label, "in"), os.path.join(work, label, "out")
+        for path, data in files.items():
+            full = os.path.join(src, path)
+            os.makedirs(os.path.dirname(full), exist_ok=True)
+            open(full, "wb").write(data)
+        subprocess.run([sys.argv[1], "--input", src, "--output", out, "--app-version", APP_VERSION,
+                        "--version", APP_VERSION + ".1", "--salt-prefix", SALT_PREFIX], check=True,
+                       stdout=subprocess.DEVNULL)
+        for name in sorted(os.listdir(os.path.join(out, "Packages"))):
+            data = open(os.path.join(out, "Packages", name), "rb").read()
+            digit = digit_of[name]
+            open(os.path.join(here, "corpus", "package", "%s-%s" % (label, digit)), "wb").write(
+                bytes([int(digit, 16)]) + data)
+        shutil.copy(os.path.join(out, "Packages.manifest"), os.path.join(here, "corpus", "manifest", label))
+
+extra = {
+    "empty-hash": b'{"AppVersion":"1.2","Version":"1.2.1","PackageHash":{}}',
+    "duplicate": b'{"PackageHash":{"a":"1","b":"2","a":"3"}}',
+    "nulls": b'{"AppVersion":null,"Version":null,"PackageHash":null,"Other":[1,{"x":2}]}',
+    "unicode": '{"Version":"\u00e9\\u00e9\\ud83d\\ude00"}'.encode(),
+}
+for label, data in extra.items():
+    open(os.path.join(here, "corpus", "manifest", label), "wb").write(data)

@@ -1,0 +1,69 @@
+#include "Package/PackageManifest.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "Package/PackageError.h"
+
+namespace Wrenfel::Package {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::Pair;
+
+const std::string kA(40, 'a');
+const std::string kB(40, 'b');
+const std::string kC(40, 'c');
+
+TEST(PackageManifestTest, ReadsMembersByNameAndKeepsPackageOrder) {
+  const std::string text = R"({"Extra":[1,2],"PackageHash":{")" + kC + R"(":"33",")" + kA + R"(":"11",")" + kB +
+                           R"(":"22"},"Version":"1.0.0.3","AppVersion":"1.0.0"})";
+  const PackageManifest manifest = PackageManifest::Parse(text);
+  EXPECT_EQ(manifest.AppVersion, "1.0.0");
+  EXPECT_EQ(manifest.Version, "1.0.0.3");
+  EXPECT_THAT(manifest.PackageHash, ElementsAre(Pair(kC, "33"), Pair(kA, "11"), Pair(kB, "22")));
+  ASSERT_NE(manifest.FindHash(kA), nullptr);
+  EXPECT_EQ(*manifest.FindHash(kA), "11");
+  EXPECT_EQ(manifest.FindHash(std::string(40, 'd')), nullptr);
+
+  EXPECT_EQ(PackageManifest::Parse(manifest.Serialize()), manifest);
+}
+
+TEST(PackageManifestTest, MissingOrNullMembersStayEmpty) {
+  for (const char* text : {"{}", R"({"AppVersion":null,"Version":null,"PackageHash":null})", R"({"PackageHash":{}})"}) {
+    SCOPED_TRACE(text);
+    const PackageManifest manifest = PackageManifest::Parse(text);
+    EXPECT_EQ(manifest.AppVersion, "");
+    EXPECT_EQ(manifest.Version, "");
+    EXPECT_TRUE(manifest.PackageHash.empty());
+  }
+}
+
+TEST(PackageManifestTest, APackageGivenTwiceKeepsItsFirstPlaceAndLastValue) {
+  const std::string text =
+      R"({"PackageHash":{")" + kA + R"(":"1",")" + kB + R"(":"2",")" + kA + R"(":"3"}})";
+  EXPECT_THAT(PackageManifest::Parse(text).PackageHash, ElementsAre(Pair(kA, "3"), Pair(kB, "2")));
+}
+
+TEST(PackageManifestTest, TextsThatAreNoManifestThrow) {
+  for (const char* text : {"", "not json", "null", "[]", "\"text\"", R"({"AppVersion":1.2})",
+                           R"({"Version":["1"]})", R"({"PackageHash":[]})", R"({"PackageHash":{"x":5}})",
+                           "{\"AppVersion\":\"\xff\"}", R"({"AppVersion":"1.0")"}) {
+    SCOPED_TRACE(text);
+    EXPECT_THROW(PackageManifest::Parse(text), PackageError);
+  }
+}
+
+TEST(PackageManifestTest, OnlyFortyLowerCaseHexDigitsNameAPackage) {
+  EXPECT_TRUE(PackageManifest::IsPackageFileName(kA));
+  EXPECT_TRUE(PackageManifest::IsPackageFileName("0123456789abcdef0123456789abcdef01234567"));
+  for (const std::string& bad : {std::string(39, 'a'), std::string(41, 'a'), std::string(40, 'A'),
+                                 std::string(40, 'g'), "../" + std::string(37, 'a'),
+                                 std::string(39, 'a') + "/", std::string(), std::string(39, 'a') + '\0'}) {
+    SCOPED_TRACE(bad);
+    EXPECT_FALSE(PackageManifest::IsPackageFileName(bad));
+  }
+}
+
+}  // namespace
+}  // namespace Wrenfel::Package
