@@ -98,8 +98,6 @@ protected:
 
 private:
   friend struct WorldAccess;
-  friend class TaskHandle;
-  friend struct TaskAccess;
   TaskHandle StartRoot(std::shared_ptr<detail::TaskCore> core);
 
   Object* object_ = nullptr;
@@ -108,6 +106,7 @@ private:
   bool creationDeferred_ = false;  // added while a scene or template was being built
   bool started_ = false;
   bool destroyPending_ = false;
+  bool destroying_ = false;
   std::vector<std::shared_ptr<detail::TaskCore>> tasks_;
   std::map<std::string, Method> methods_;
 };

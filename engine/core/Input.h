@@ -1,6 +1,7 @@
 #pragma once
-// Key and accelerometer input. Tests and the player feed it: a pressed key goes down at the start
-// of the next frame (KeyDown is true during that frame only) and stays held until released.
+// Key and accelerometer input. Tests and the player feed it: a key pressed or held goes down at
+// the start of the next frame (KeyDown is true during that frame only); a press is a tap, up again
+// after that frame, a held key stays down until released.
 // Key codes are the engine's: printable keys by their ASCII value. Main thread only.
 namespace engine {
 
@@ -26,8 +27,10 @@ public:
   static bool Key(KeyCode key);
   static Vector3 Acceleration();
 
-  // The key goes down at the start of the next frame.
+  // A tap: down during the next frame only.
   static void Press(KeyCode key);
+  // Down from the next frame until Release.
+  static void Hold(KeyCode key);
   static void Release(KeyCode key);
   static void SetAcceleration(Vector3 acceleration);
 };

@@ -121,6 +121,7 @@ private:
   bool activeSelf_ = true;
   bool keep_ = false;
   bool destroyPending_ = false;
+  bool destroying_ = false;
   std::vector<std::shared_ptr<Component>> components_;
 };
 

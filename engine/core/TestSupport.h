@@ -11,12 +11,16 @@
 
 #include <atomic>
 #include <filesystem>
+#include <mutex>
 #include <string>
+#include <string_view>
 #include <system_error>
+#include <vector>
 
 #include <unistd.h>
 
 #include "engine/core/Application.h"
+#include "engine/core/Console.h"
 
 namespace engine::testing {
 
@@ -56,6 +60,46 @@ protected:
 
 private:
   std::filesystem::path root_;
+};
+
+// Collects what reaches the engine console while it lives (from any thread).
+class ConsoleCapture {
+public:
+  struct Line {
+    std::string message;
+    std::string stackTrace;
+    LogType type;
+  };
+  ConsoleCapture()
+      : id_(Console::AddListener([this](const std::string& m, const std::string& t, LogType type) {
+          std::lock_guard lock(mutex_);
+          lines_.push_back({m, t, type});
+        })) {}
+  ~ConsoleCapture() { Console::RemoveListener(id_); }
+  ConsoleCapture(const ConsoleCapture&) = delete;
+  ConsoleCapture& operator=(const ConsoleCapture&) = delete;
+
+  std::vector<Line> Lines() const {
+    std::lock_guard lock(mutex_);
+    return lines_;
+  }
+  // Lines of this type whose message contains the fragment.
+  std::size_t Count(LogType type, std::string_view fragment = {}) const {
+    std::lock_guard lock(mutex_);
+    std::size_t n = 0;
+    for (const auto& line : lines_)
+      if (line.type == type && line.message.find(fragment) != std::string::npos) ++n;
+    return n;
+  }
+  void Clear() {
+    std::lock_guard lock(mutex_);
+    lines_.clear();
+  }
+
+private:
+  mutable std::mutex mutex_;
+  std::vector<Line> lines_;
+  int id_;
 };
 
 }  // namespace engine::testing

@@ -1,0 +1,34 @@
+// The screen's size, density and orientation.
+#include "engine/core/Screen.h"
+
+#include "engine/core/EngineInternal.h"
+
+namespace engine {
+namespace {
+struct ScreenState {
+  int width = 1080;
+  int height = 1920;
+  float dpi = 440;
+  Orientation orientation = Orientation::Portrait;
+};
+ScreenState& S() {
+  static ScreenState state;
+  return state;
+}
+}  // namespace
+
+int Screen::Width() { return S().width; }
+int Screen::Height() { return S().height; }
+float Screen::Dpi() { return S().dpi; }
+Orientation Screen::GetOrientation() { return S().orientation; }
+void Screen::SetSize(int width, int height) {
+  S().width = width;
+  S().height = height;
+}
+void Screen::SetDpi(float dpi) { S().dpi = dpi; }
+void Screen::SetOrientation(Orientation orientation) { S().orientation = orientation; }
+
+namespace detail {
+void ResetScreen() { S() = ScreenState{}; }
+}  // namespace detail
+}  // namespace engine
