@@ -7,6 +7,7 @@
 #include <mutex>
 #include <vector>
 
+#include "engine/core/FrameHooks.h"
 #include "engine/http/HttpRequest.h"
 #include "engine/http/HttpTransfer.h"
 
@@ -44,6 +45,26 @@ struct HttpClientState {
 namespace {
 using ClientState = HttpClientState;
 using Transfer = HttpClientState::Transfer;
+
+// The pump runs as a frame hook from the first request on. The engine may drop every hook (a test
+// resetting it); the hook then destroys its guard, which tells the next request to install a new
+// one. Plain integers, so a guard destroyed at process exit touches nothing already gone.
+int hookGeneration = 0;
+bool hookInstalled = false;
+
+struct HookGuard {
+  int generation;
+  ~HookGuard() {
+    if (hookGeneration == generation) hookInstalled = false;
+  }
+};
+
+void EnsureFrameHook() {
+  if (hookInstalled) return;
+  auto guard = std::make_shared<HookGuard>(HookGuard{++hookGeneration});
+  hookInstalled = true;
+  AddFrameHook([guard] { HttpClient::Pump(); });
+}
 
 ClientState& State() {
   static ClientState state;
@@ -133,6 +154,7 @@ void HttpClient::ResetForTesting() {
 }
 
 void HttpClient::Start(HttpRequest& request) {
+  EnsureFrameHook();
   CURLM* multi = Multi();
   ClientState& s = State();
   auto transfer = std::make_unique<Transfer>();

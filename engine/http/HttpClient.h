@@ -1,8 +1,9 @@
 #pragma once
 // The engine's HTTP client: every HttpRequest in flight shares one libcurl multi handle, which
-// Pump() advances without ever waiting on a socket. The frame loop calls Pump() once per frame,
-// so the main thread never blocks on the network; a test without a frame loop calls it in a loop
-// of its own. All of it is for the main thread only.
+// Pump() advances without ever waiting on a socket. The first request installs Pump() as a frame
+// hook (engine/core/FrameHooks.h), so the frame loop pumps once per frame and the main thread
+// never blocks on the network; code without a frame loop (a plain test) calls Pump() in a loop of
+// its own. All of it is for the main thread only.
 #include <chrono>
 #include <cstddef>
 #include <string>
