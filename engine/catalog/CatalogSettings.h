@@ -1,0 +1,27 @@
+#pragma once
+// Settings of the content catalog, given before it initialises (ContentCatalog::Configure).
+#include <filesystem>
+#include <map>
+#include <string>
+
+namespace engine {
+
+struct CatalogSettings {
+  // The public key that every catalog must be signed for (PEM, Ed25519). Without it nothing
+  // initialises: the catalog refuses to run content it cannot check.
+  std::string publicKey;
+  // The shipped catalog ("catalog.json" and its ".sig") and the local bundles it names.
+  // Empty: "catalog" below Application::ShippedFolder().
+  std::filesystem::path shippedFolder;
+  // Downloaded bundles ("bundles/") and updated catalogs ("catalogs/").
+  // Empty: "catalog" below Application::DataFolder().
+  std::filesystem::path cacheFolder;
+  // Values of the "{Name}" placeholders in catalog addresses (the remote content base ...).
+  std::map<std::string, std::string> variables;
+  // Time limit of each catalog and catalog digest request, in seconds.
+  int catalogRequestTimeoutSeconds = 30;
+  // Time limit of each bundle download, in seconds; 0: none.
+  int bundleRequestTimeoutSeconds = 0;
+};
+
+}  // namespace engine
