@@ -1,0 +1,7 @@
+#include "Utility/CoroutineRunner.h"
+
+namespace Wrenfel {
+
+void CoroutineRunner::Reset() { StopAllTasks(); }
+
+}  // namespace Wrenfel
