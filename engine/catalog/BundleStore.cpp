@@ -127,7 +127,8 @@ void BundleFetch::Poll() {
 }
 
 std::filesystem::path BundleStore::CachePath(const BundleSizeData& data) const {
-  return cacheFolder_ / "bundles" / (data.sha256 + ".bundle");
+  std::filesystem::path root = cacheFolder_ ? cacheFolder_() : std::filesystem::path();
+  return root / "bundles" / (data.sha256 + ".bundle");
 }
 
 bool BundleStore::IsCached(const BundleSizeData& data) const {

@@ -8,6 +8,7 @@
 // way. Opened archives are shared while anything holds them.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -55,7 +56,8 @@ private:
 
 class BundleStore {
 public:
-  void SetCacheFolder(std::filesystem::path folder) { cacheFolder_ = std::move(folder); }
+  // Asked on each use: the folder follows the settings of the moment.
+  void SetCacheFolder(std::function<std::filesystem::path()> folder) { cacheFolder_ = std::move(folder); }
   std::filesystem::path CachePath(const BundleSizeData& data) const;
   // In the cache with the right size (the digest is checked when it is opened).
   bool IsCached(const BundleSizeData& data) const;
@@ -79,7 +81,7 @@ private:
   Outcome<std::shared_ptr<const BundleArchive>> Open(const BundleSizeData& data, std::string bytes, bool verified,
                                                      const std::string& where);
 
-  std::filesystem::path cacheFolder_;
+  std::function<std::filesystem::path()> cacheFolder_;
   std::map<std::string, std::weak_ptr<BundleFetch>> fetches_;
   std::map<std::string, std::weak_ptr<const BundleArchive>> open_;
 };

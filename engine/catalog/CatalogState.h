@@ -14,6 +14,7 @@
 namespace engine::detail {
 
 struct CatalogState {
+  CatalogState();
   CatalogSettings settings;
   std::vector<std::shared_ptr<const Locator>> locators;
   std::map<std::string, std::string> catalogDigests;  // id → SHA-256 of the catalog file in use

@@ -17,6 +17,10 @@ CatalogState& State() {
   return state;
 }
 
+CatalogState::CatalogState() {
+  bundles.SetCacheFolder([] { return State().CacheFolder(); });
+}
+
 std::filesystem::path CatalogState::ShippedFolder() const {
   return settings.shippedFolder.empty() ? std::filesystem::path(Application::ShippedFolder()) / "catalog"
                                         : settings.shippedFolder;

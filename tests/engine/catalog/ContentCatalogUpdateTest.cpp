@@ -1,0 +1,144 @@
+// Catalog updates: the digest check against the catalog in use, the signed update and its cache.
+#include <gtest/gtest.h>
+
+#include "engine/catalog/ContentCatalog.h"
+#include "tests/engine/catalog/CatalogFixture.h"
+
+namespace catalogtest {
+namespace {
+
+using engine::CatalogKey;
+using engine::ContentCatalog;
+using engine::OperationStatus;
+
+// The standard content plus one remote bundle: what a later content build serves.
+std::string UpdatedDescription() {
+  std::string d = StandardDescription();
+  d.replace(d.find("\"bundles\": ["), 12,
+            R"("bundles": [{"name": "extra.bundle", "remote": true, "assets": [
+                {"name": "extra", "type": "text", "file": "hello.txt", "keys": ["Extra"]}]},)");
+  return d;
+}
+
+class CatalogUpdate : public CatalogTest {
+protected:
+  std::vector<std::string> Check() {
+    auto check = ContentCatalog::CheckForCatalogUpdates(false);
+    EXPECT_TRUE(Finish(check));
+    EXPECT_TRUE(check.Succeeded()) << check.Error();
+    auto ids = check.Result();
+    ContentCatalog::Release(check);
+    return ids;
+  }
+  bool HasKey(const char* key) {
+    for (const auto& l : ContentCatalog::Locators())
+      if (!l->Locate(CatalogKey(key)).empty()) return true;
+    return false;
+  }
+};
+
+TEST_F(CatalogUpdate, NothingToUpdateWhenTheServerHasTheCatalogInUse) {
+  BuildStandard();
+  Configure();
+  InitializeOrFail();
+  EXPECT_TRUE(Check().empty());
+  EXPECT_EQ(Server().RequestCount("/catalog.hash"), 1u);
+  EXPECT_EQ(Server().RequestCount("/catalog.json"), 0u);
+}
+
+TEST_F(CatalogUpdate, AnUpdateIsCheckedCachedAndUsedFromThenOn) {
+  BuildStandard();
+  Build(UpdatedDescription(), StandardFiles(), /*ship=*/false);
+  Configure();
+  InitializeOrFail();
+  EXPECT_FALSE(HasKey("Extra"));
+  ASSERT_EQ(Check(), std::vector<std::string>{"main"});
+
+  auto update = ContentCatalog::UpdateCatalogs({"main"}, false);
+  ASSERT_TRUE(Finish(update));
+  ASSERT_TRUE(update.Succeeded()) << update.Error();
+  EXPECT_EQ(update.Result(), std::vector<std::string>{"main"});
+  ContentCatalog::Release(update);
+  EXPECT_TRUE(HasKey("Extra"));
+  EXPECT_EQ(ReadFile(CacheFolder() / "catalogs/main.json"), ReadFile(ServedFolder() / "catalog.json"));
+  EXPECT_TRUE(Check().empty());
+
+  // The next start reads the cached update instead of the shipped catalog.
+  ContentCatalog::ResetForTests();
+  Configure();
+  InitializeOrFail();
+  EXPECT_TRUE(HasKey("Extra"));
+  EXPECT_TRUE(Check().empty());
+  auto extra = ContentCatalog::LoadAssets<engine::TextAsset>(CatalogKey("Extra"));
+  ASSERT_TRUE(Finish(extra));
+  ASSERT_TRUE(extra.Succeeded()) << extra.Error();
+  EXPECT_EQ(extra.Result().at(0)->bytes, "Hello");
+}
+
+TEST_F(CatalogUpdate, AServedCatalogWithABadSignatureChangesNothing) {
+  BuildStandard();
+  std::string goodSignature = ReadFile(ServedFolder() / "catalog.json.sig");
+  Build(UpdatedDescription(), StandardFiles(), /*ship=*/false);
+  WriteFile(ServedFolder() / "catalog.json.sig", goodSignature);  // the old catalog's signature
+  Configure();
+  InitializeOrFail();
+  ASSERT_EQ(Check(), std::vector<std::string>{"main"});
+
+  auto update = ContentCatalog::UpdateCatalogs({"main"}, false);
+  ASSERT_TRUE(Finish(update));
+  EXPECT_EQ(update.Status(), OperationStatus::Failed);
+  EXPECT_NE(update.Error().find("was refused: the catalog signature does not match"), std::string::npos)
+      << update.Error();
+  EXPECT_FALSE(HasKey("Extra"));
+  EXPECT_FALSE(std::filesystem::exists(CacheFolder() / "catalogs/main.json"));
+}
+
+TEST_F(CatalogUpdate, RequestFailuresAreResultsWithTheReason) {
+  struct Case {
+    const char* what;
+    std::function<void(testserver::LoopbackServer&, const std::filesystem::path&)> breakIt;
+    bool update;  // the failure shows in the update step rather than the check
+    const char* error;
+  };
+  const Case cases[] = {
+      {"server refuses", [](auto& s, auto&) { s.SetRefusing(true); }, false, "Cannot fetch the catalog digest"},
+      {"digest answers 503", [](auto& s, auto&) { s.SetFault("/catalog.hash", {.status = 503}); }, false, "503"},
+      {"digest is no digest", [](auto&, auto& served) { WriteFile(served / "catalog.hash", "<html>"); }, false,
+       "is not a SHA-256 digest"},
+      {"catalog gone", [](auto&, auto& served) { std::filesystem::remove(served / "catalog.json"); }, true,
+       "Cannot fetch the catalog"},
+      {"signature gone", [](auto&, auto& served) { std::filesystem::remove(served / "catalog.json.sig"); }, true,
+       "Cannot fetch the signature"},
+      {"catalog cut short", [](auto& s, auto&) { s.SetFault("/catalog.json", {.truncate = true}); }, true,
+       "Cannot fetch the catalog"},
+  };
+  for (const auto& c : cases) {
+    ContentCatalog::ResetForTests();
+    Server().ClearFaults();
+    Server().SetRefusing(false);
+    BuildStandard();
+    Build(UpdatedDescription(), StandardFiles(), /*ship=*/false);
+    Configure();
+    InitializeOrFail();
+    c.breakIt(Server(), ServedFolder());
+    engine::OperationHandle failed;
+    if (!c.update) {
+      failed = ContentCatalog::CheckForCatalogUpdates(false);
+    } else {
+      failed = ContentCatalog::UpdateCatalogs({"main"}, false);
+    }
+    ASSERT_TRUE(Finish(failed)) << c.what;
+    EXPECT_EQ(failed.Status(), OperationStatus::Failed) << c.what;
+    EXPECT_NE(failed.Error().find(c.error), std::string::npos) << c.what << ": " << failed.Error();
+    ContentCatalog::Release(failed);
+    EXPECT_FALSE(HasKey("Extra")) << c.what;
+  }
+  Server().SetRefusing(false);
+
+  auto unknown = ContentCatalog::UpdateCatalogs({"other"}, false);
+  ASSERT_TRUE(Finish(unknown));
+  EXPECT_NE(unknown.Error().find("No catalog with the id other"), std::string::npos) << unknown.Error();
+}
+
+}  // namespace
+}  // namespace catalogtest
