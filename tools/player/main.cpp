@@ -1,0 +1,31 @@
+// wrenfel-player: the headless player. Applies the command-line settings, loads the boot scene
+// and runs the frame loop until the app asks to quit; the process exits with the app's code.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "Log/Log.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Scenes.h"
+#include "engine/core/Time.h"
+#include "tools/player/BootScene.h"
+#include "tools/player/PlayerOptions.h"
+
+int main(int argc, char** argv) {
+  player::PlayerOptions options;
+  std::vector<std::string> args(argv + 1, argv + argc);
+  if (auto error = player::ParseAndApply(args, options)) {
+    std::fprintf(stderr, "wrenfel-player: %s\n\n%s", error->c_str(), player::Usage().c_str());
+    return 2;
+  }
+  if (options.help) {
+    std::fputs(player::Usage().c_str(), stdout);
+    return 0;
+  }
+
+  player::RegisterBootScene();
+  engine::Scenes::Load(player::kBootSceneName);
+  int code = engine::Engine::Run(options.run);
+  Wrenfel::Log::Info("Player stopped after", engine::Time::FrameCount(), "frames with exit code", code);
+  return code;
+}
