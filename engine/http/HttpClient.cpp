@@ -20,10 +20,14 @@ struct HttpClientState {
   CURLM* multi = nullptr;
   std::vector<std::unique_ptr<Transfer>> transfers;
   std::string caBundle;
-  std::chrono::microseconds budget{2000};
+  std::chrono::microseconds budget{kDefaultBudget};
+  std::chrono::steady_clock::time_point deadline;
+  bool budgeted = false;  // a pump is running and its deadline counts
   // True while curl runs our callbacks: a request stopped then only loses its owner, and the
   // transfer is removed from curl once the call has returned.
   bool insideCurl = false;
+
+  static constexpr std::chrono::microseconds kDefaultBudget{4000};
 
   ~HttpClientState() {
     for (auto& t : transfers) {
@@ -114,20 +118,40 @@ void Perform(ClientState& s) {
   ReapOrphans(s);
 }
 
+// Transfers held back by the last pump go on first; curl hands each its kept chunk right here.
+void Resume(ClientState& s) {
+  s.insideCurl = true;
+  for (size_t i = 0; i < s.transfers.size(); ++i) {
+    Transfer* t = s.transfers[i].get();
+    if (!t->paused) continue;
+    t->paused = false;
+    curl_easy_pause(t->easy, CURLPAUSE_CONT);
+  }
+  s.insideCurl = false;
+}
+
 }  // namespace
+
+bool PumpBudgetSpent() {
+  const ClientState& s = State();
+  return s.budgeted && std::chrono::steady_clock::now() >= s.deadline;
+}
 
 void HttpClient::Pump() {
   ClientState& s = State();
   if (s.multi == nullptr || s.transfers.empty()) return;
-  auto start = std::chrono::steady_clock::now();
+  s.deadline = std::chrono::steady_clock::now() + s.budget;
+  s.budgeted = true;
+  Resume(s);
   for (;;) {
     Perform(s);
-    if (s.transfers.empty() || std::chrono::steady_clock::now() - start >= s.budget) break;
+    if (s.transfers.empty() || PumpBudgetSpent()) break;
     // Go round again only while a socket already holds something: polling with a zero time-out
     // never waits.
     int ready = 0;
     if (curl_multi_poll(s.multi, nullptr, 0, 0, &ready) != CURLM_OK || ready == 0) break;
   }
+  s.budgeted = false;
 }
 
 void HttpClient::SetCaBundle(std::string path) { State().caBundle = std::move(path); }
@@ -150,7 +174,7 @@ void HttpClient::ResetForTesting() {
     Discard(s, t);
   }
   s.caBundle.clear();
-  s.budget = std::chrono::microseconds(2000);
+  s.budget = HttpClientState::kDefaultBudget;
 }
 
 void HttpClient::Start(HttpRequest& request) {

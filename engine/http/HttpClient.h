@@ -15,8 +15,9 @@ class HttpRequest;
 class HttpClient {
 public:
   // Moves every transfer in flight forward with what the sockets hold right now and finishes the
-  // ones that ended. While data keeps arriving it goes on for at most the pump budget, so that a
-  // frame-paced loop still drains fast transfers; it never sleeps.
+  // ones that ended; it never sleeps. While data keeps arriving it goes on, for about the pump
+  // budget: then transfers that still have bytes to hand over are held back (their sockets wait)
+  // until the next pump, so a burst of downloads cannot stretch one frame.
   static void Pump();
 
   // The certificate authorities HTTPS trusts, as a PEM bundle file. Empty (the default): the
@@ -24,7 +25,8 @@ public:
   static void SetCaBundle(std::string path);
   static const std::string& CaBundle();
 
-  // Upper bound on the time one Pump() spends while data keeps arriving (default 2 ms).
+  // The time one Pump() may spend handing over bodies (default 4 ms). A chunk handler's own work
+  // counts against it.
   static void SetPumpBudget(std::chrono::microseconds budget);
 
   // Requests in flight.

@@ -174,6 +174,10 @@ size_t HttpRequest::OnBody(char* data, size_t size, size_t count, void* userdata
   size_t bytes = size * count;
   HttpRequest* request = t->owner;
   if (request == nullptr) return 0;  // aborted inside this pump: tell curl to stop
+  if (PumpBudgetSpent()) {
+    t->paused = true;
+    return CURL_WRITEFUNC_PAUSE;
+  }
 
   if (!t->sinkChosen) {
     t->sinkChosen = true;

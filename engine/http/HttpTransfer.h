@@ -14,6 +14,10 @@
 
 namespace engine {
 
+// True once the running pump has used up its time budget: body callbacks then pause their
+// transfer, and curl keeps the chunk for the next pump.
+bool PumpBudgetSpent();
+
 struct HttpRequest::Transfer {
   HttpRequest* owner = nullptr;
   CURL* easy = nullptr;
@@ -27,6 +31,8 @@ struct HttpRequest::Transfer {
   // any other answer is collected in the request's memory body.
   bool sinkChosen = false;
   bool streaming = false;
+  // Held back by the pump budget; the next pump lets it go on.
+  bool paused = false;
 
   std::string statusLine;
   std::string writeError;

@@ -1,5 +1,6 @@
 #include "tools/server/LoopbackServer.h"
 
+#include <fcntl.h>
 #include <httplib.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -7,7 +8,6 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
-#include <fstream>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
@@ -22,7 +22,7 @@ namespace testserver {
 namespace {
 
 constexpr const char* kHost = "127.0.0.1";
-constexpr std::size_t kPiece = 64 * 1024;
+constexpr std::size_t kPiece = 256 * 1024;
 
 // httplib listens with a backlog of 5; a burst of parallel connects would overflow it and stall
 // clients on SYN retransmits. Listening again on the bound socket raises the backlog.
@@ -31,6 +31,17 @@ class Listener : public Base {
 public:
   using Base::Base;
   void RaiseBacklog(int backlog) { ::listen(this->svr_sock_.load(), backlog); }
+};
+
+// A file being sent, read with pread so parallel answers never share a position.
+struct OpenFile {
+  int fd;
+  explicit OpenFile(const std::filesystem::path& path) : fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
+  ~OpenFile() {
+    if (fd >= 0) ::close(fd);
+  }
+  OpenFile(const OpenFile&) = delete;
+  OpenFile& operator=(const OpenFile&) = delete;
 };
 
 struct MemoryFile {
@@ -198,10 +209,10 @@ void LoopbackServer::State::Send(Body body, const Fault& fault, httplib::Respons
     return;
   }
 
-  std::shared_ptr<std::ifstream> stream;
+  std::shared_ptr<OpenFile> file;
   if (!body.file.empty()) {
-    stream = std::make_shared<std::ifstream>(body.file, std::ios::binary);
-    if (!*stream) {
+    file = std::make_shared<OpenFile>(body.file);
+    if (file->fd < 0) {
       res.status = 500;
       res.set_content("Cannot read the file", "text/plain");
       return;
@@ -216,19 +227,22 @@ void LoopbackServer::State::Send(Body body, const Fault& fault, httplib::Respons
   auto memory = body.memory;
   res.set_content_provider(
       static_cast<std::size_t>(declared), body.contentType,
-      [self, stream, memory, limit, declared, piece, pause](std::size_t offset, std::size_t length,
-                                                            httplib::DataSink& sink) {
+      [self, file, memory, limit, declared, piece, pause](std::size_t offset, std::size_t length,
+                                                          httplib::DataSink& sink) {
         if (offset >= limit) return false;  // closes the connection short of the announced length
         std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>({length, limit - offset, piece}));
-        std::string buffer;
+        const char* data = nullptr;
+        thread_local std::vector<char> buffer;
         if (memory) {
-          buffer.assign(*memory, offset, n);
+          data = memory->data() + offset;
         } else {
-          buffer.resize(n);
-          stream->seekg(static_cast<std::streamoff>(offset));
-          if (!stream->read(buffer.data(), static_cast<std::streamsize>(n))) return false;
+          buffer.resize(std::max(buffer.size(), n));
+          ssize_t got = ::pread(file->fd, buffer.data(), n, static_cast<off_t>(offset));
+          if (got <= 0) return false;
+          n = static_cast<std::size_t>(got);
+          data = buffer.data();
         }
-        if (!sink.write(buffer.data(), buffer.size())) return false;
+        if (!sink.write(data, n)) return false;
         if (pause > 0 && offset + n < declared && !self->Sleep(pause)) return false;
         return true;
       });

@@ -49,4 +49,43 @@ TEST_F(HttpParallelTest, SixteenTransfersRunSideBySide) {
   EXPECT_LT(seconds, kCount * kDelayMs / 1000.0 / 4);
 }
 
+// With a budget too small for even one chunk, every pump holds the transfers back after their
+// first chunk; the bytes that curl keeps meanwhile must all arrive, in order, once each.
+TEST_F(HttpParallelTest, TransfersHeldBackByThePumpBudgetLoseNothing) {
+  testserver::LoopbackServer server;
+  for (int i = 0; i < 4; ++i) server.AddFile("/f" + std::to_string(i), httptest::Pattern(1 << 18, 40 + i));
+  server.Start();
+  engine::HttpClient::SetPumpBudget(std::chrono::microseconds(1));
+
+  std::vector<std::unique_ptr<HttpRequest>> requests;
+  std::vector<std::string> chunks(4);
+  for (int i = 0; i < 4; ++i) {
+    requests.push_back(HttpRequest::Get(server.Url("/f" + std::to_string(i))));
+    if (i >= 2) {
+      requests.back()->SetOutputFile(Scratch() / ("f" + std::to_string(i)));
+      requests.back()->SetChunkHandler([&chunks, i](std::span<const std::uint8_t> c) {
+        chunks[i].append(reinterpret_cast<const char*>(c.data()), c.size());
+      });
+    }
+    requests.back()->Send();
+  }
+  int pumps = 0;
+  ASSERT_TRUE(httptest::PumpUntil([&] {
+    ++pumps;
+    return engine::HttpClient::ActiveCount() == 0;
+  }));
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_TRUE(requests[i]->Response().succeeded) << requests[i]->Response().error;
+    std::string expected = httptest::Pattern(1 << 18, 40 + i);
+    if (i >= 2) {
+      EXPECT_EQ(chunks[i], expected);
+      EXPECT_EQ(httptest::ReadFile(Scratch() / ("f" + std::to_string(i))), expected);
+    } else {
+      EXPECT_EQ(requests[i]->Response().body, expected);
+    }
+  }
+  EXPECT_GT(pumps, 16) << "the budget spread the bodies over many pumps";
+}
+
 }  // namespace
