@@ -22,7 +22,6 @@ struct CatalogState {
   std::shared_ptr<Operation> initialization;  // the running or last initialisation
   ContentCatalog::InternalIdTransform transform;
   std::vector<std::shared_ptr<Operation>> operations;  // running, or done with callbacks due
-  int hookId = 0;
   BundleStore bundles;
   int64_t startOrder = 0;
 

@@ -40,9 +40,39 @@ VariableLookup CatalogState::Variables() const {
   };
 }
 
+namespace {
+
+// The pump runs as a frame hook from the first operation on. The engine may drop every hook (a test
+// resetting it); the hook's guard then goes with it and tells the next operation to add a new one.
+int hookGeneration = 0;
+bool hookInstalled = false;
+int hookId = 0;
+
+struct HookGuard {
+  int generation;
+  ~HookGuard() {
+    if (hookGeneration == generation) hookInstalled = false;
+  }
+};
+
+void EnsureFrameHook() {
+  if (hookInstalled) return;
+  auto guard = std::make_shared<HookGuard>(HookGuard{++hookGeneration});
+  hookInstalled = true;
+  hookId = AddFrameHook([guard] { ContentCatalog::Pump(); });
+}
+
+void RemoveOwnFrameHook() {
+  if (hookInstalled) RemoveFrameHook(hookId);
+  hookInstalled = false;
+  ++hookGeneration;
+}
+
+}  // namespace
+
 void Schedule(const std::shared_ptr<Operation>& op) {
   auto& s = State();
-  if (s.hookId == 0) s.hookId = AddFrameHook([] { ContentCatalog::Pump(); });
+  EnsureFrameHook();
   if (std::find(s.operations.begin(), s.operations.end(), op) == s.operations.end()) s.operations.push_back(op);
 }
 
@@ -264,7 +294,7 @@ size_t ContentCatalog::OperationCount() { return detail::liveOperations; }
 
 void ContentCatalog::ResetForTests() {
   auto& s = detail::State();
-  if (s.hookId != 0) RemoveFrameHook(s.hookId);
+  detail::RemoveOwnFrameHook();
   for (auto& op : s.operations) op->DropResults();
   s = detail::CatalogState{};
   detail::liveOperations = 0;

@@ -131,5 +131,19 @@ TEST_F(CatalogInitialize, ACachedCatalogThatFailsItsCheckIsRemovedAndTheShippedO
   EXPECT_FALSE(ContentCatalog::Locators().at(0)->Locate(engine::CatalogKey("hello")).empty());
 }
 
+TEST_F(CatalogInitialize, OperationsStillAdvanceAfterTheEngineDroppedEveryFrameHook) {
+  BuildStandard();
+  Configure();
+  auto settings = ContentCatalog::Settings();
+  settings.shippedFolder = CatalogFolder();  // the engine reset below forgets its folders
+  settings.cacheFolder = CacheFolder();
+  ContentCatalog::Configure(settings);
+  InitializeOrFail();
+  engine::testing::ResetEngine();
+  auto load = ContentCatalog::LoadSprite("logo");
+  ASSERT_TRUE(Finish(load));
+  EXPECT_TRUE(load.Succeeded()) << load.Error();
+}
+
 }  // namespace
 }  // namespace catalogtest
