@@ -8,7 +8,7 @@
 namespace Wrenfel {
 
 class CoroutineRunner : public SingletonBehaviour<CoroutineRunner> {
-public:
+ public:
   // Stops every task running on the runner, whoever started it.
   void Reset();
 };

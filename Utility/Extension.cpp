@@ -28,7 +28,8 @@ std::string Extension::GetFullPath(const engine::Transform* transform) {
 
 engine::Object* Extension::OwnerOf(engine::Component* component) {
   if (!component) throw std::invalid_argument("RequireComponent: the component is null");
-  if (component->IsDestroyed()) throw engine::DestroyedError("RequireComponent: the component has been destroyed");
+  if (component->IsDestroyed())
+    throw engine::DestroyedError("RequireComponent: the component has been destroyed");
   return &component->GetObject();
 }
 
@@ -37,7 +38,8 @@ engine::Component* Extension::RequireComponent(engine::Object* target, const std
   for (engine::Component* c : object.Components())
     if (c->TypeName() == typeName) return c;
   auto created = engine::ComponentTypes::Create(typeName);
-  if (!created) throw std::invalid_argument("RequireComponent: no component type is registered as \"" + typeName + "\"");
+  if (!created)
+    throw std::invalid_argument("RequireComponent: no component type is registered as \"" + typeName + "\"");
   engine::Component* raw = created.get();
   object.Attach(std::move(created));
   return raw;

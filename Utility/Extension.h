@@ -41,10 +41,11 @@ struct Extension {
     return RequireComponent<T>(OwnerOf(component));
   }
 
-private:
+ private:
   static engine::Object& Checked(engine::Object* target) {
     if (!target) throw std::invalid_argument("RequireComponent: the object is null");
-    if (target->IsDestroyed()) throw engine::DestroyedError("RequireComponent: the object has been destroyed");
+    if (target->IsDestroyed())
+      throw engine::DestroyedError("RequireComponent: the object has been destroyed");
     return *target;
   }
   static engine::Object* OwnerOf(engine::Component* component);

@@ -34,7 +34,7 @@ class SingletonBehaviour;
 // The persistent root under which every kept instance hangs.
 template <>
 class SingletonBehaviour<void> {
-public:
+ public:
   static constexpr const char* kRootName = "SingletonBehaviour";
 
   // The root's transform, created (and kept across scene loads) when missing or destroyed.
@@ -45,13 +45,13 @@ public:
   // Used by SingletonBehaviour<T> to take part in ResetForTests.
   static void AddReset(std::function<void()> reset);
 
-private:
+ private:
   static engine::Ref<engine::Object> parent_;
 };
 
 template <class T>
 class SingletonBehaviour : public engine::Component {
-public:
+ public:
   // The live instance, found or created on demand; nullptr once it has been destroyed.
   static T* Instance() {
     TakePartInReset();
@@ -73,7 +73,7 @@ public:
 
   static std::string FullName() { return engine::FullTypeName<T>(); }
 
-protected:
+ protected:
   SingletonBehaviour() = default;
 
   // Called at the end of the creation call of the component that becomes or stays the instance.
@@ -87,7 +87,7 @@ protected:
     }
   }
 
-private:
+ private:
   void OnCreated() final {
     TakePartInReset();
     T* self = static_cast<T*>(this);

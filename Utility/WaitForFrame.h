@@ -15,7 +15,7 @@
 namespace Wrenfel {
 
 class WaitForFrame : public engine::StepSequence {
-public:
+ public:
   explicit WaitForFrame(std::int32_t frameCount) : waitFrameCount_(frameCount) {}
 
   // True while the wait goes on.
@@ -25,7 +25,7 @@ public:
   // The next Advance starts a new wait.
   void Reset() override { stopFrameCount_ = -1; }
 
-private:
+ private:
   std::int32_t waitFrameCount_;
   // The frame count at which the running wait ends; -1 while none runs. Wider than the frame
   // count it is summed from, so the sum cannot overflow.

@@ -55,7 +55,9 @@ void Application::SetDataFolder(std::string folder) {
 std::string Application::ShippedFolder() { return Read(&Settings::shippedFolder); }
 void Application::SetShippedFolder(std::string folder) { Write(&Settings::shippedFolder, std::move(folder)); }
 std::string Application::ResourcesFolder() { return Read(&Settings::resourcesFolder); }
-void Application::SetResourcesFolder(std::string folder) { Write(&Settings::resourcesFolder, std::move(folder)); }
+void Application::SetResourcesFolder(std::string folder) {
+  Write(&Settings::resourcesFolder, std::move(folder));
+}
 std::string Application::Version() { return Read(&Settings::version); }
 void Application::SetVersion(std::string version) { Write(&Settings::version, std::move(version)); }
 std::string Application::ProductName() { return Read(&Settings::productName); }
@@ -80,11 +82,16 @@ int Application::ExitCode() { return Read(&Settings::exitCode); }
 
 const char* PlatformName(Platform platform) {
   switch (platform) {
-    case Platform::Linux: return "Linux";
-    case Platform::Windows: return "Windows";
-    case Platform::MacOS: return "MacOS";
-    case Platform::Android: return "Android";
-    case Platform::IPhone: return "IPhone";
+    case Platform::Linux:
+      return "Linux";
+    case Platform::Windows:
+      return "Windows";
+    case Platform::MacOS:
+      return "MacOS";
+    case Platform::Android:
+      return "Android";
+    case Platform::IPhone:
+      return "IPhone";
   }
   return "Linux";
 }

@@ -10,7 +10,7 @@ namespace engine {
 enum class Platform { Linux, Windows, MacOS, Android, IPhone };
 
 class Application {
-public:
+ public:
   // The writable data folder (preferences, downloaded files) and the read-only folder of the
   // files shipped with the app. Defaults: "data" and "shipped" below the current folder.
   static std::string DataFolder();

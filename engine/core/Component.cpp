@@ -77,7 +77,8 @@ DelayedCalls& Calls() {
 void Component::CallLater(const std::string& name, double seconds) {
   if (IsDestroyed()) return;
   auto& calls = Calls();
-  calls.calls.push_back({weak_from_this(), this, name, Time::GameTime() + std::max(0.0, seconds), calls.next++});
+  calls.calls.push_back(
+      {weak_from_this(), this, name, Time::GameTime() + std::max(0.0, seconds), calls.next++});
 }
 
 void Component::CancelCalls(const std::string& name) {

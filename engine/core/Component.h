@@ -32,7 +32,7 @@
 namespace engine {
 
 class Component : public Entity {
-public:
+ public:
   Component() = default;
   // A copy (an instance of a template object) takes the original's enabled flag only: exposed
   // methods and tasks belong to the original, so components expose their methods in OnCreated.
@@ -85,7 +85,7 @@ public:
   void CancelCalls();
   bool IsCallPending(const std::string& name) const;
 
-protected:
+ protected:
   virtual void OnCreated() {}
   virtual void OnEnabled() {}
   virtual void OnDisabled() {}
@@ -96,7 +96,7 @@ protected:
   virtual void OnQuitting() {}
   virtual void OnDestroying() {}
 
-private:
+ private:
   friend struct WorldAccess;
   TaskHandle StartRoot(std::shared_ptr<detail::TaskCore> core);
 

@@ -14,14 +14,14 @@
 namespace engine {
 
 class ComponentTypes {
-public:
+ public:
   using Factory = std::function<std::shared_ptr<Component>()>;
   using Copier = std::function<std::shared_ptr<Component>(const Component&)>;
 
   static void Register(const std::string& name, std::type_index type, Factory factory, Copier copier);
 
   template <class T>
-    requires std::derived_from<T, Component>
+  requires std::derived_from<T, Component>
   static void Register() {
     Factory factory;
     Copier copier;

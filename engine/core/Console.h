@@ -14,8 +14,9 @@ enum class LogType { Error = 0, Assert = 1, Warning = 2, Log = 3, Exception = 4 
 const char* LogTypeName(LogType type);
 
 class Console {
-public:
-  using Listener = std::function<void(const std::string& message, const std::string& stackTrace, LogType type)>;
+ public:
+  using Listener =
+      std::function<void(const std::string& message, const std::string& stackTrace, LogType type)>;
 
   static void Log(std::string_view message);
   static void Warning(std::string_view message);

@@ -25,7 +25,7 @@ struct RunOptions {
 };
 
 class Engine {
-public:
+ public:
   // Runs one frame.
   static void Step();
   // Runs n frames (fewer when the application asks to quit).
@@ -41,8 +41,18 @@ public:
 
   // The phase the frame loop is in, for diagnostics and tests.
   enum class Phase {
-    Idle, Begin, SceneLoad, FrameHooks, Messages, Start, Frame, DelayedCalls, FrameTasks, GuiPass,
-    EndOfFrameTasks, Destructions
+    Idle,
+    Begin,
+    SceneLoad,
+    FrameHooks,
+    Messages,
+    Start,
+    Frame,
+    DelayedCalls,
+    FrameTasks,
+    GuiPass,
+    EndOfFrameTasks,
+    Destructions
   };
   static Phase CurrentPhase();
 };

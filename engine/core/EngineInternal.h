@@ -47,11 +47,11 @@ struct WorldAccess {
 namespace detail {
 
 struct WorldState {
-  std::vector<std::shared_ptr<Object>> objects;    // live objects in creation order
-  std::vector<std::shared_ptr<Entity>> released;   // destroyed; freed at the end of the frame
+  std::vector<std::shared_ptr<Object>> objects;   // live objects in creation order
+  std::vector<std::shared_ptr<Entity>> released;  // destroyed; freed at the end of the frame
   std::vector<std::weak_ptr<Entity>> pendingDestroy;
   int batchDepth = 0;
-  std::vector<std::weak_ptr<Component>> batch;     // creation calls waiting for the batch's end
+  std::vector<std::weak_ptr<Component>> batch;  // creation calls waiting for the batch's end
   bool quitSent = false;
   bool stepping = false;
   Engine::Phase phase = Engine::Phase::Idle;

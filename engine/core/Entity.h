@@ -13,7 +13,7 @@
 namespace engine {
 
 class Entity : public std::enable_shared_from_this<Entity> {
-public:
+ public:
   Entity() = default;
   // Copies (for template instances) take nothing of the original's life.
   Entity(const Entity&) : std::enable_shared_from_this<Entity>() {}
@@ -23,21 +23,21 @@ public:
   // True once the engine has destroyed the entity (never reset).
   bool IsDestroyed() const { return destroyed_; }
 
-private:
+ private:
   friend struct EntityAccess;
   bool destroyed_ = false;
 };
 
 // Raised when a null or destroyed handle is dereferenced.
 class DestroyedError : public std::logic_error {
-public:
+ public:
   explicit DestroyedError(const std::string& what) : std::logic_error(what) {}
 };
 
 // A handle that tells a destroyed entity from a live one.
 template <class T>
 class Ref {
-public:
+ public:
   Ref() = default;
   Ref(std::nullptr_t) {}
   Ref(T* entity) : ptr_(entity) {
@@ -55,7 +55,8 @@ public:
   T* Get() const { return IsNull() ? nullptr : ptr_; }
   T* operator->() const { return &operator*(); }
   T& operator*() const {
-    if (IsNull()) throw DestroyedError("The engine object behind this handle has been destroyed or was never set");
+    if (IsNull())
+      throw DestroyedError("The engine object behind this handle has been destroyed or was never set");
     return *ptr_;
   }
 
@@ -69,7 +70,7 @@ public:
     return a.ptr_ == b.ptr_ && !a.life_.owner_before(b.life_) && !b.life_.owner_before(a.life_);
   }
 
-private:
+ private:
   std::weak_ptr<const Entity> life_;
   T* ptr_ = nullptr;
 };

@@ -20,7 +20,7 @@ struct Vector3 {
 };
 
 class Input {
-public:
+ public:
   // Went down in this frame.
   static bool KeyDown(KeyCode key);
   // Is held.

@@ -40,7 +40,8 @@ void Deliver(const Message& message) {
       Console::Exception(e.what(), "in the message \"" + message.method + "\" to " + detail::Describe(*c));
       return;  // a failing receiver ends the handling of this message
     } catch (...) {
-      Console::Exception("unknown error", "in the message \"" + message.method + "\" to " + detail::Describe(*c));
+      Console::Exception("unknown error",
+                         "in the message \"" + message.method + "\" to " + detail::Describe(*c));
       return;
     }
   }
@@ -76,4 +77,3 @@ void ResetMessages() {
 }
 }  // namespace detail
 }  // namespace engine
-

@@ -10,7 +10,7 @@
 namespace engine {
 
 class MessageQueue {
-public:
+ public:
   static void Post(std::string objectName, std::string method, std::string text);
   // Messages waiting for delivery.
   static std::size_t Pending();

@@ -27,7 +27,7 @@ class Object;
 
 // The hierarchy node of an object: parent and children. Lives and dies with its object.
 class Transform {
-public:
+ public:
   Object& GetObject() const { return *object_; }
 
   Transform* Parent() const { return parent_; }
@@ -44,7 +44,7 @@ public:
   // Names from the root down to this node, joined by "/".
   std::string Path() const;
 
-private:
+ private:
   friend class Object;
   friend struct WorldAccess;
   explicit Transform(Object* object) : object_(object) {}
@@ -56,7 +56,7 @@ private:
 class Object final : public Entity {
   struct PassKey {};
 
-public:
+ public:
   static constexpr const char* kDefaultName = "New Object";
 
   // Creates a root object in the loaded scene.
@@ -80,8 +80,7 @@ public:
 
   // Adds a component built from args. Returns nullptr (error on the console) on a destroyed object.
   template <class T, class... Args>
-    requires std::derived_from<T, Component>
-  T* AddComponent(Args&&... args) {
+  requires std::derived_from<T, Component> T* AddComponent(Args&&... args) {
     auto component = std::make_shared<T>(std::forward<Args>(args)...);
     T* raw = component.get();
     return Attach(std::move(component)) ? raw : nullptr;
@@ -113,7 +112,7 @@ public:
 
   bool KeptAcrossSceneLoads() const { return keep_; }
 
-private:
+ private:
   friend struct WorldAccess;
   friend void KeepAcrossSceneLoads(Object* object);
   std::string name_;

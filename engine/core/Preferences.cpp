@@ -18,10 +18,9 @@
 #include <limits>
 #include <map>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <variant>
-
-#include <nlohmann/json.hpp>
 
 #include "engine/core/Application.h"
 #include "engine/core/Console.h"
@@ -57,10 +56,14 @@ bool FloatFromJson(const json& j, float& out) {
   }
   if (j.is_string()) {
     const auto& s = j.get_ref<const std::string&>();
-    if (s == "NaN") out = std::numeric_limits<float>::quiet_NaN();
-    else if (s == "Infinity") out = std::numeric_limits<float>::infinity();
-    else if (s == "-Infinity") out = -std::numeric_limits<float>::infinity();
-    else return false;
+    if (s == "NaN")
+      out = std::numeric_limits<float>::quiet_NaN();
+    else if (s == "Infinity")
+      out = std::numeric_limits<float>::infinity();
+    else if (s == "-Infinity")
+      out = -std::numeric_limits<float>::infinity();
+    else
+      return false;
     return true;
   }
   return false;
@@ -222,9 +225,12 @@ bool Preferences::Save() {
   LoadLocked(s);
   json values = json::object();
   for (const auto& [key, value] : s.values) {
-    if (const int* i = std::get_if<int>(&value)) values[key] = {{"int", *i}};
-    else if (const float* f = std::get_if<float>(&value)) values[key] = {{"float", FloatToJson(*f)}};
-    else values[key] = {{"text", std::get<std::string>(value)}};
+    if (const int* i = std::get_if<int>(&value))
+      values[key] = {{"int", *i}};
+    else if (const float* f = std::get_if<float>(&value))
+      values[key] = {{"float", FloatToJson(*f)}};
+    else
+      values[key] = {{"text", std::get<std::string>(value)}};
   }
   json doc = {{"format", 1}, {"values", values}};
   std::string data = doc.dump(2, ' ', false, json::error_handler_t::replace) + "\n";

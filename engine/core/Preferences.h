@@ -13,7 +13,7 @@
 namespace engine {
 
 class Preferences {
-public:
+ public:
   static constexpr const char* kFileName = "preferences.json";
 
   static void SetInt(const std::string& key, int value);

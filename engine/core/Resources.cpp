@@ -38,13 +38,15 @@ Object* Build(const ObjectTemplate& t, Transform* parent) {
   for (const auto& entry : t.components) {
     auto component = ComponentTypes::Create(entry.type);
     if (!component) {
-      Console::Error("Instantiate: \"" + t.name + "\" names the unknown component type \"" + entry.type + "\"");
+      Console::Error("Instantiate: \"" + t.name + "\" names the unknown component type \"" + entry.type +
+                     "\"");
       continue;
     }
     try {
       Configure(*component, entry.fields);
     } catch (const std::exception& e) {
-      Console::Error("Instantiate: the fields of " + entry.type + " on \"" + t.name + "\" were not taken: " + e.what());
+      Console::Error("Instantiate: the fields of " + entry.type + " on \"" + t.name +
+                     "\" were not taken: " + e.what());
     }
     object->Attach(std::move(component));
   }
@@ -80,11 +82,13 @@ ObjectTemplate ObjectTemplate::FromJson(const json& j) {
     t.name = j["name"].get<std::string>();
   }
   if (j.contains("active")) {
-    if (!j["active"].is_boolean()) throw std::invalid_argument("\"active\" of \"" + t.name + "\" must be true or false");
+    if (!j["active"].is_boolean())
+      throw std::invalid_argument("\"active\" of \"" + t.name + "\" must be true or false");
     t.active = j["active"].get<bool>();
   }
   if (j.contains("components")) {
-    if (!j["components"].is_array()) throw std::invalid_argument("\"components\" of \"" + t.name + "\" must be an array");
+    if (!j["components"].is_array())
+      throw std::invalid_argument("\"components\" of \"" + t.name + "\" must be an array");
     for (const auto& c : j["components"]) {
       if (!c.is_object() || !c.contains("type") || !c["type"].is_string())
         throw std::invalid_argument("a component of \"" + t.name + "\" has no \"type\" string");
@@ -92,7 +96,8 @@ ObjectTemplate ObjectTemplate::FromJson(const json& j) {
     }
   }
   if (j.contains("children")) {
-    if (!j["children"].is_array()) throw std::invalid_argument("\"children\" of \"" + t.name + "\" must be an array");
+    if (!j["children"].is_array())
+      throw std::invalid_argument("\"children\" of \"" + t.name + "\" must be an array");
     for (const auto& child : j["children"]) t.children.push_back(FromJson(child));
   }
   return t;

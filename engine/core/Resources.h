@@ -10,11 +10,10 @@
 // receives its "fields" before any creation call runs.
 // Main thread only.
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "engine/core/Component.h"
 
@@ -22,7 +21,7 @@ namespace engine {
 
 // A component whose fields a template can set (the editor-set values of a component).
 class Configurable {
-public:
+ public:
   virtual ~Configurable() = default;
   virtual void Configure(const nlohmann::json& fields) = 0;
 };
@@ -42,7 +41,7 @@ struct ObjectTemplate {
 };
 
 class Resources {
-public:
+ public:
   // The JSON document at path, or nullopt when there is no such file; a file that is not JSON is
   // an error on the console and nullopt.
   static std::optional<nlohmann::json> LoadJson(const std::string& path);

@@ -14,7 +14,7 @@ namespace engine {
 
 // The progress of one scene load.
 class SceneLoad {
-public:
+ public:
   bool Done() const { return done_; }
   bool Succeeded() const { return succeeded_; }
   const std::string& Error() const { return error_; }
@@ -23,7 +23,7 @@ public:
   explicit SceneLoad(std::string name) : name_(std::move(name)) {}
   void Finish(bool succeeded, std::string error = {});
 
-private:
+ private:
   std::string name_;
   bool done_ = false;
   bool succeeded_ = false;
@@ -31,7 +31,7 @@ private:
 };
 
 class Scenes {
-public:
+ public:
   using Builder = std::function<void()>;
 
   // Registers (or replaces) the scene of this name.

@@ -13,10 +13,10 @@ enum class Orientation : int {
 };
 
 class Screen {
-public:
-  static int Width();   // default 1080
-  static int Height();  // default 1920
-  static float Dpi();   // default 440
+ public:
+  static int Width();                   // default 1080
+  static int Height();                  // default 1920
+  static float Dpi();                   // default 440
   static Orientation GetOrientation();  // default Portrait
   static void SetSize(int width, int height);
   static void SetDpi(float dpi);

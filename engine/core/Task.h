@@ -46,7 +46,7 @@ class Task;
 // Something a task can wait on step by step: Advance is called once when the task starts waiting
 // and once per frame after that, and returns true while the wait goes on.
 class StepSequence {
-public:
+ public:
   virtual ~StepSequence() = default;
   virtual bool Advance() = 0;
   // The sequence's current value; the engine does not use it.
@@ -82,7 +82,7 @@ struct TaskCore : std::enable_shared_from_this<TaskCore> {
 
 // A wait registered with the frame loop; lives in the awaiting coroutine's frame.
 class Waiter {
-public:
+ public:
   virtual ~Waiter() = default;
   // Whether the wait is over; an error thrown here is raised inside the waiting task.
   virtual bool Ready() = 0;
@@ -94,7 +94,7 @@ void Suspend(const std::shared_ptr<TaskCore>& leaf, Waiter* waiter, WaitPoint po
 void AwaitEnd(const std::shared_ptr<TaskCore>& leaf, const std::shared_ptr<TaskCore>& target);
 
 class PromiseBase {
-public:
+ public:
   std::shared_ptr<TaskCore> core = std::make_shared<TaskCore>();
 
   std::suspend_always initial_suspend() noexcept { return {}; }
@@ -121,7 +121,7 @@ std::shared_ptr<TaskCore> CoreOf(std::coroutine_handle<P> h) {
 
 template <class T>
 class Promise : public PromiseBase {
-public:
+ public:
   Task<T> get_return_object() noexcept;
   template <class U>
   void return_value(U&& value) {
@@ -129,13 +129,13 @@ public:
   }
   T TakeValue() { return std::move(*value_); }
 
-private:
+ private:
   std::optional<T> value_;
 };
 
 template <>
 class Promise<void> : public PromiseBase {
-public:
+ public:
   Task<void> get_return_object() noexcept;
   void return_void() noexcept {}
   void TakeValue() {}
@@ -143,7 +143,7 @@ public:
 
 // Base of the polled waits: checked once at once, then by the frame loop.
 class PolledWait : public Waiter {
-public:
+ public:
   bool await_ready() { return Ready(); }
   template <class P>
   void await_suspend(std::coroutine_handle<P> h) {
@@ -153,54 +153,54 @@ public:
     if (error) std::rethrow_exception(std::exchange(error, nullptr));
   }
 
-protected:
+ protected:
   virtual WaitPoint Point() const { return WaitPoint::Frame; }
 };
 
 class NextFrameWait final : public PolledWait {
-public:
+ public:
   bool Ready() override { return std::exchange(checked_, true); }
 
-private:
+ private:
   bool checked_ = false;
 };
 
 class EndOfFrameWait final : public PolledWait {
-public:
+ public:
   bool Ready() override { return std::exchange(checked_, true); }
 
-protected:
+ protected:
   WaitPoint Point() const override { return WaitPoint::EndOfFrame; }
 
-private:
+ private:
   bool checked_ = false;
 };
 
 class ConditionWait final : public PolledWait {
-public:
+ public:
   explicit ConditionWait(std::function<bool()> condition) : condition_(std::move(condition)) {}
   bool Ready() override { return condition_(); }
 
-private:
+ private:
   std::function<bool()> condition_;
 };
 
 class RealSecondsWait final : public PolledWait {
-public:
+ public:
   explicit RealSecondsWait(double seconds) : seconds_(seconds) {}
   bool Ready() override;
 
-private:
+ private:
   double seconds_;
   std::optional<double> deadline_;
 };
 
 class SequenceWait final : public PolledWait {
-public:
+ public:
   explicit SequenceWait(StepSequence& sequence) : sequence_(&sequence) {}
   bool Ready() override { return !sequence_->Advance(); }
 
-private:
+ private:
   StepSequence* sequence_;
 };
 
@@ -208,7 +208,7 @@ private:
 
 // A started task, as seen from outside: whether and how it ended, and a way to stop it.
 class TaskHandle {
-public:
+ public:
   TaskHandle() = default;
   explicit TaskHandle(std::shared_ptr<detail::TaskCore> root) : core_(std::move(root)) {}
 
@@ -235,14 +235,14 @@ public:
   };
   Awaiter operator co_await() const noexcept { return Awaiter{core_}; }
 
-private:
+ private:
   std::shared_ptr<detail::TaskCore> core_;
 };
 
 // The coroutine type. A task does nothing until it is started on a host or awaited by another task.
 template <class T>
 class Task {
-public:
+ public:
   using promise_type = detail::Promise<T>;
   using Frame = std::coroutine_handle<promise_type>;
 
@@ -294,7 +294,7 @@ public:
     return core;
   }
 
-private:
+ private:
   void Check() const {
     if (!frame_) throw std::logic_error("engine::Task: this task was moved away or already started");
     if (frame_.done()) throw std::logic_error("engine::Task: this task has already run to its end");
@@ -331,6 +331,8 @@ inline detail::ConditionWait Until(std::function<bool()> condition) {
 }
 inline detail::RealSecondsWait WaitRealSeconds(double seconds) { return detail::RealSecondsWait(seconds); }
 inline detail::SequenceWait WaitSteps(StepSequence& sequence) { return detail::SequenceWait(sequence); }
-inline detail::SequenceWait operator co_await(StepSequence& sequence) { return detail::SequenceWait(sequence); }
+inline detail::SequenceWait operator co_await(StepSequence& sequence) {
+  return detail::SequenceWait(sequence);
+}
 
 }  // namespace engine

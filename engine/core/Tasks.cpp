@@ -186,7 +186,8 @@ TaskHandle Component::StartRoot(std::shared_ptr<detail::TaskCore> core) {
   if (IsDestroyed() || !object_ || !object_->ActiveInHierarchy()) {
     std::string why = IsDestroyed() || !object_ ? "has been destroyed" : "is inactive";
     Console::Error("StartTask: the task was not started because " +
-                   (object_ ? "the object \"" + object_->Name() + "\"" : std::string("the component")) + " " + why);
+                   (object_ ? "the object \"" + object_->Name() + "\"" : std::string("the component")) + " " +
+                   why);
     core->end = detail::TaskEnd::Stopped;
     if (auto frame = std::exchange(core->frame, nullptr)) frame.destroy();
     return TaskHandle(std::move(core));

@@ -8,6 +8,7 @@
 //
 // Only tests include this header.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <filesystem>
@@ -16,8 +17,6 @@
 #include <string_view>
 #include <system_error>
 #include <vector>
-
-#include <unistd.h>
 
 #include "engine/core/Application.h"
 #include "engine/core/Console.h"
@@ -31,7 +30,7 @@ namespace engine::testing {
 void ResetEngine();
 
 class EngineTest : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     ResetEngine();
     static std::atomic<int> counter{0};
@@ -58,13 +57,13 @@ protected:
   std::filesystem::path ShippedFolder() const { return root_ / "shipped"; }
   std::filesystem::path ResourcesFolder() const { return root_ / "resources"; }
 
-private:
+ private:
   std::filesystem::path root_;
 };
 
 // Collects what reaches the engine console while it lives (from any thread).
 class ConsoleCapture {
-public:
+ public:
   struct Line {
     std::string message;
     std::string stackTrace;
@@ -96,7 +95,7 @@ public:
     lines_.clear();
   }
 
-private:
+ private:
   mutable std::mutex mutex_;
   std::vector<Line> lines_;
   int id_;

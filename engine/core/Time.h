@@ -11,7 +11,7 @@
 namespace engine {
 
 class Time {
-public:
+ public:
   static std::uint64_t FrameCount();
   static double GameTime();
   static double Delta();

@@ -66,7 +66,8 @@ namespace {
 // The object and its descendants, parents before children.
 void CollectSubtree(Object& top, std::vector<Object*>& out) {
   out.push_back(&top);
-  for (Transform* child : WorldAccess::ChildrenOf(top.GetTransform())) CollectSubtree(child->GetObject(), out);
+  for (Transform* child : WorldAccess::ChildrenOf(top.GetTransform()))
+    CollectSubtree(child->GetObject(), out);
 }
 
 // Runs the calls of a change of activity in the hierarchy below top (top included). Objects whose

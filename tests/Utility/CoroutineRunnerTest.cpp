@@ -1,9 +1,8 @@
 // The shared task host.
-#include "Utility/CoroutineRunner.h"
-
 #include <gtest/gtest.h>
 
 #include "Log/Log.h"
+#include "Utility/CoroutineRunner.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Scenes.h"
 #include "engine/core/TestSupport.h"
@@ -20,7 +19,7 @@ engine::Task<> Ticker(int* ticks) {
 struct Starter : engine::Component {};
 
 class CoroutineRunnerTest : public engine::testing::EngineTest {
-protected:
+ protected:
   void SetUp() override {
     EngineTest::SetUp();
     Wrenfel::Log::ResetForTests();

@@ -1,9 +1,8 @@
-#include "Utility/Extension.h"
-
 #include <gtest/gtest.h>
 
 #include <stdexcept>
 
+#include "Utility/Extension.h"
 #include "engine/core/ComponentTypes.h"
 #include "engine/core/Engine.h"
 #include "engine/core/TestSupport.h"
@@ -61,8 +60,10 @@ TEST_F(ExtensionTest, RequireComponentReturnsTheOneThereOrAddsExactlyOne) {
   EXPECT_EQ(third->Components().size(), 1u);
   EXPECT_THROW(Extension::RequireComponent(third, "No.Such"), std::invalid_argument);
 
-  EXPECT_THROW(Extension::RequireComponent<Label>(static_cast<engine::Object*>(nullptr)), std::invalid_argument);
-  EXPECT_THROW(Extension::RequireComponent<Label>(static_cast<engine::Component*>(nullptr)), std::invalid_argument);
+  EXPECT_THROW(Extension::RequireComponent<Label>(static_cast<engine::Object*>(nullptr)),
+               std::invalid_argument);
+  EXPECT_THROW(Extension::RequireComponent<Label>(static_cast<engine::Component*>(nullptr)),
+               std::invalid_argument);
   engine::DestroyImmediate(bare);
   EXPECT_THROW(Extension::RequireComponent<Label>(bare), engine::DestroyedError);
 }

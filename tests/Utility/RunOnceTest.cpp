@@ -1,8 +1,8 @@
-#include "Utility/RunOnce.h"
-
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+
+#include "Utility/RunOnce.h"
 
 namespace {
 

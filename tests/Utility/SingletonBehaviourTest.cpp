@@ -1,12 +1,11 @@
 // One-per-type persistent components and their persistent root.
-#include "Utility/SingletonBehaviour.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "Log/Log.h"
 #include "Utility/CoroutineRunner.h"
+#include "Utility/SingletonBehaviour.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Scenes.h"
 #include "engine/core/TestSupport.h"
@@ -15,9 +14,10 @@ namespace singleton_test {
 
 using Wrenfel::SingletonBehaviour;
 
+int destructions = 0;  // outlives the components it counts
+
 struct Tracked : SingletonBehaviour<Tracked> {
   int awakes = 0;
-  int destructions = 0;
   void OnAwake() override { ++awakes; }
   void OnDestroying() override {
     ++destructions;
@@ -30,11 +30,12 @@ struct Named : SingletonBehaviour<Named> {
 };
 
 class SingletonBehaviourTest : public engine::testing::EngineTest {
-protected:
+ protected:
   void SetUp() override {
     EngineTest::SetUp();
     Wrenfel::Log::ResetForTests();
     SingletonBehaviour<>::ResetForTests();
+    destructions = 0;
   }
   void TearDown() override {
     SingletonBehaviour<>::ResetForTests();
@@ -110,7 +111,7 @@ TEST_F(SingletonBehaviourTest, OnceTheInstanceIsDestroyedTheTypeHasNoneWithOneWa
   auto* tracked = Tracked::Instance();
   engine::Destroy(&tracked->GetObject());
   engine::Engine::Step();
-  EXPECT_EQ(tracked->destructions, 1);
+  EXPECT_EQ(destructions, 1);
 
   engine::testing::ConsoleCapture console;
   EXPECT_EQ(Tracked::Instance(), nullptr);
@@ -138,7 +139,7 @@ TEST_F(SingletonBehaviourTest, TypesKeepTheirOwnStateUnderOneRootThatSurvivesSce
   engine::Scenes::Load("Next");
   engine::Engine::Step();
   EXPECT_EQ(Tracked::Instance(), tracked);
-  EXPECT_EQ(tracked->destructions, 0);
+  EXPECT_EQ(destructions, 0);
 }
 
 TEST_F(SingletonBehaviourTest, DestroyingTheRootTakesEveryInstanceAndTheNextUseMakesANewRoot) {
@@ -146,7 +147,7 @@ TEST_F(SingletonBehaviourTest, DestroyingTheRootTakesEveryInstanceAndTheNextUseM
   engine::Transform* root = &SingletonBehaviour<>::Parent();
   EXPECT_EQ(tracked->GetTransform().Parent(), root);
   engine::DestroyImmediate(&root->GetObject());
-  EXPECT_EQ(tracked->destructions, 1);
+  EXPECT_EQ(destructions, 1);
   EXPECT_EQ(Tracked::Instance(), nullptr);
   engine::Transform& fresh = SingletonBehaviour<>::Parent();
   EXPECT_FALSE(fresh.GetObject().IsDestroyed());

@@ -1,9 +1,8 @@
-#include "Utility/WaitForFrame.h"
-
 #include <gtest/gtest.h>
 
 #include <vector>
 
+#include "Utility/WaitForFrame.h"
 #include "engine/core/Component.h"
 #include "engine/core/Engine.h"
 #include "engine/core/TestSupport.h"
@@ -14,7 +13,7 @@ namespace {
 struct Host : engine::Component {};
 
 class WaitForFrameTest : public engine::testing::EngineTest {
-protected:
+ protected:
   // Steps until frame `frame` has run.
   void StepTo(std::uint64_t frame) {
     while (engine::Time::FrameCount() < frame) engine::Engine::Step();

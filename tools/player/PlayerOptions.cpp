@@ -19,8 +19,8 @@ bool ParseNumber(const std::string& text, T& out) {
 }
 
 bool ParsePlatform(const std::string& text, engine::Platform& out) {
-  for (auto p : {engine::Platform::Linux, engine::Platform::Windows, engine::Platform::MacOS, engine::Platform::Android,
-                 engine::Platform::IPhone})
+  for (auto p : {engine::Platform::Linux, engine::Platform::Windows, engine::Platform::MacOS,
+                 engine::Platform::Android, engine::Platform::IPhone})
     if (text == engine::PlatformName(p)) {
       out = p;
       return true;
@@ -37,71 +37,102 @@ struct Option {
 const std::map<std::string, Option>& Options() {
   using engine::Application;
   static const std::map<std::string, Option> options = {
-      {"--data", {"DIR", "writable data folder (preferences, downloads)",
-                  [](const std::string& v, PlayerOptions&) { Application::SetDataFolder(v); return !v.empty(); }}},
-      {"--shipped", {"DIR", "read-only folder of the files shipped with the app",
-                     [](const std::string& v, PlayerOptions&) { Application::SetShippedFolder(v); return !v.empty(); }}},
-      {"--resources", {"DIR", "folder of templates and settings assets",
-                       [](const std::string& v, PlayerOptions&) {
-                         Application::SetResourcesFolder(v);
-                         return !v.empty();
-                       }}},
-      {"--language", {"NAME|N", "system language, by name (English) or engine number (10)",
-                      [](const std::string& v, PlayerOptions&) {
-                        engine::Language language;
-                        if (!engine::ParseLanguage(v.c_str(), language)) return false;
-                        Application::SetSystemLanguage(language);
-                        return true;
-                      }}},
-      {"--frames", {"N", "stop after N frames even without a quit request (0: no limit)",
-                    [](const std::string& v, PlayerOptions& o) { return ParseNumber(v, o.run.frameLimit); }}},
-      {"--rate", {"FPS", "frames per second (0: uncapped)",
-                  [](const std::string& v, PlayerOptions& o) {
-                    return ParseNumber(v, o.run.frameRate) && o.run.frameRate >= 0;
-                  }}},
-      {"--app-version", {"TEXT", "application version",
-                         [](const std::string& v, PlayerOptions&) { Application::SetVersion(v); return true; }}},
-      {"--product-name", {"TEXT", "product name",
-                          [](const std::string& v, PlayerOptions&) { Application::SetProductName(v); return true; }}},
-      {"--device-id", {"TEXT", "device identifier",
-                       [](const std::string& v, PlayerOptions&) { Application::SetDeviceId(v); return true; }}},
-      {"--platform", {"NAME", "Linux, Windows, MacOS, Android or IPhone",
-                      [](const std::string& v, PlayerOptions&) {
-                        engine::Platform platform;
-                        if (!ParsePlatform(v, platform)) return false;
-                        Application::SetPlatform(platform);
-                        return true;
-                      }}},
-      {"--editor", {"0|1", "run as inside the editor",
-                    [](const std::string& v, PlayerOptions&) {
-                      if (v != "0" && v != "1") return false;
-                      Application::SetEditor(v == "1");
-                      return true;
-                    }}},
-      {"--screen", {"WxH", "screen size in pixels",
-                    [](const std::string& v, PlayerOptions&) {
-                      auto x = v.find('x');
-                      int w = 0, h = 0;
-                      if (x == std::string::npos || !ParseNumber(v.substr(0, x), w) || !ParseNumber(v.substr(x + 1), h) ||
-                          w <= 0 || h <= 0)
-                        return false;
-                      engine::Screen::SetSize(w, h);
-                      return true;
-                    }}},
-      {"--dpi", {"N", "screen density",
-                 [](const std::string& v, PlayerOptions&) {
-                   float dpi = 0;
-                   if (!ParseNumber(v, dpi) || dpi <= 0) return false;
-                   engine::Screen::SetDpi(dpi);
-                   return true;
-                 }}},
-      {"--orientation", {"N", "screen orientation: 0 unknown, 1 portrait, 2 upside down, 3 landscape left, 4 landscape right, 5 auto",
-                         [](const std::string& v, PlayerOptions&) {
-                           int o = 0;
-                           if (!ParseNumber(v, o) || o < 0 || o > 5) return false;
-                           engine::Screen::SetOrientation(static_cast<engine::Orientation>(o));
-                           return true;
-                         }}},
+      {"--data",
+       {"DIR", "writable data folder (preferences, downloads)",
+        [](const std::string& v, PlayerOptions&) {
+          Application::SetDataFolder(v);
+          return !v.empty();
+        }}},
+      {"--shipped",
+       {"DIR", "read-only folder of the files shipped with the app",
+        [](const std::string& v, PlayerOptions&) {
+          Application::SetShippedFolder(v);
+          return !v.empty();
+        }}},
+      {"--resources",
+       {"DIR", "folder of templates and settings assets",
+        [](const std::string& v, PlayerOptions&) {
+          Application::SetResourcesFolder(v);
+          return !v.empty();
+        }}},
+      {"--language",
+       {"NAME|N", "system language, by name (English) or engine number (10)",
+        [](const std::string& v, PlayerOptions&) {
+          engine::Language language;
+          if (!engine::ParseLanguage(v.c_str(), language)) return false;
+          Application::SetSystemLanguage(language);
+          return true;
+        }}},
+      {"--frames",
+       {"N", "stop after N frames even without a quit request (0: no limit)",
+        [](const std::string& v, PlayerOptions& o) { return ParseNumber(v, o.run.frameLimit); }}},
+      {"--rate",
+       {"FPS", "frames per second (0: uncapped)",
+        [](const std::string& v, PlayerOptions& o) {
+          return ParseNumber(v, o.run.frameRate) && o.run.frameRate >= 0;
+        }}},
+      {"--app-version",
+       {"TEXT", "application version",
+        [](const std::string& v, PlayerOptions&) {
+          Application::SetVersion(v);
+          return true;
+        }}},
+      {"--product-name",
+       {"TEXT", "product name",
+        [](const std::string& v, PlayerOptions&) {
+          Application::SetProductName(v);
+          return true;
+        }}},
+      {"--device-id",
+       {"TEXT", "device identifier",
+        [](const std::string& v, PlayerOptions&) {
+          Application::SetDeviceId(v);
+          return true;
+        }}},
+      {"--platform",
+       {"NAME", "Linux, Windows, MacOS, Android or IPhone",
+        [](const std::string& v, PlayerOptions&) {
+          engine::Platform platform;
+          if (!ParsePlatform(v, platform)) return false;
+          Application::SetPlatform(platform);
+          return true;
+        }}},
+      {"--editor",
+       {"0|1", "run as inside the editor",
+        [](const std::string& v, PlayerOptions&) {
+          if (v != "0" && v != "1") return false;
+          Application::SetEditor(v == "1");
+          return true;
+        }}},
+      {"--screen",
+       {"WxH", "screen size in pixels",
+        [](const std::string& v, PlayerOptions&) {
+          auto x = v.find('x');
+          int w = 0, h = 0;
+          if (x == std::string::npos || !ParseNumber(v.substr(0, x), w) || !ParseNumber(v.substr(x + 1), h) ||
+              w <= 0 || h <= 0)
+            return false;
+          engine::Screen::SetSize(w, h);
+          return true;
+        }}},
+      {"--dpi",
+       {"N", "screen density",
+        [](const std::string& v, PlayerOptions&) {
+          float dpi = 0;
+          if (!ParseNumber(v, dpi) || dpi <= 0) return false;
+          engine::Screen::SetDpi(dpi);
+          return true;
+        }}},
+      {"--orientation",
+       {"N",
+        "screen orientation: 0 unknown, 1 portrait, 2 upside down, 3 landscape left, 4 landscape right, 5 "
+        "auto",
+        [](const std::string& v, PlayerOptions&) {
+          int o = 0;
+          if (!ParseNumber(v, o) || o < 0 || o > 5) return false;
+          engine::Screen::SetOrientation(static_cast<engine::Orientation>(o));
+          return true;
+        }}},
   };
   return options;
 }
@@ -134,8 +165,9 @@ std::optional<std::string> ParseAndApply(const std::vector<std::string>& args, P
 }
 
 std::string Usage() {
-  std::string text = "usage: wrenfel-player [options]\n\nRuns the game headless: loads the boot scene and "
-                     "steps frames until the app quits; exits with its exit code.\n\n";
+  std::string text =
+      "usage: wrenfel-player [options]\n\nRuns the game headless: loads the boot scene and "
+      "steps frames until the app quits; exits with its exit code.\n\n";
   for (const auto& [name, option] : Options()) {
     std::string left = "  " + name + " " + option.value;
     left.resize(std::max<std::size_t>(left.size() + 1, 27), ' ');

@@ -1,9 +1,9 @@
-#include "engine/core/Console.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+#include "engine/core/Console.h"
 
 namespace {
 
@@ -16,8 +16,9 @@ struct Seen {
 TEST(Console, ListenersSeeEveryMessageInOrderUntilRemoved) {
   engine::Console::SetEcho(false);
   std::vector<Seen> seen;
-  int h = engine::Console::AddListener(
-      [&](const std::string& m, const std::string& t, engine::LogType type) { seen.push_back({m, t, type}); });
+  int h = engine::Console::AddListener([&](const std::string& m, const std::string& t, engine::LogType type) {
+    seen.push_back({m, t, type});
+  });
   engine::Console::Log("plain");
   engine::Console::Warning("careful");
   engine::Console::Error("broken");

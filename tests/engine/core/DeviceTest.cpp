@@ -46,7 +46,8 @@ TEST_F(DeviceTest, LanguagesKeepTheEngineNumbering) {
   engine::Language parsed;
   EXPECT_TRUE(engine::ParseLanguage("40", parsed));
   EXPECT_EQ(parsed, engine::Language::ChineseSimplified);
-  for (const char* bad : {"", "44", "-1", "english", "10x"}) EXPECT_FALSE(engine::ParseLanguage(bad, parsed)) << bad;
+  for (const char* bad : {"", "44", "-1", "english", "10x"})
+    EXPECT_FALSE(engine::ParseLanguage(bad, parsed)) << bad;
 }
 
 TEST_F(DeviceTest, ApplicationSettingsAreSettableAndResetToTheirDefaults) {

@@ -28,7 +28,7 @@ class EngineRunTest : public engine::testing::EngineTest {};
 TEST_F(EngineRunTest, RunEndsAfterTheFrameThatAskedToQuitAndReturnsItsCode) {
   auto* app = engine::Object::Create("App")->AddComponent<Lifecycle>();
   app->quitAfter = 4;
-  engine::Application::Quit(3);  // a second request keeps the first code...
+  engine::Application::Quit(3);    // a second request keeps the first code...
   engine::testing::ResetEngine();  // ...but a reset forgets it
   app = engine::Object::Create("App")->AddComponent<Lifecycle>();
   app->quitAfter = 4;

@@ -17,7 +17,7 @@ namespace {
 std::vector<std::string> trace;
 
 class Recorder : public engine::Component {
-public:
+ public:
   explicit Recorder(std::string tag) : tag_(std::move(tag)) {}
 
   engine::Task<> NextFrameTask() {
@@ -29,7 +29,7 @@ public:
     trace.push_back(tag_ + " end-of-frame task");
   }
 
-protected:
+ protected:
   void OnCreated() override {
     trace.push_back(tag_ + " created");
     ExposeMethod("Ping", [this](const std::string& text) { trace.push_back(tag_ + " message " + text); });
@@ -42,12 +42,12 @@ protected:
   void OnDisabled() override { trace.push_back(tag_ + " disabled"); }
   void OnDestroying() override { trace.push_back(tag_ + " destroyed"); }
 
-private:
+ private:
   std::string tag_;
 };
 
 class FrameOrderTest : public engine::testing::EngineTest {
-protected:
+ protected:
   void SetUp() override {
     EngineTest::SetUp();
     trace.clear();
@@ -80,21 +80,9 @@ TEST_F(FrameOrderTest, OneFrameRunsEveryPhaseInTheDocumentedOrder) {
   engine::Engine::Step();
   EXPECT_EQ(engine::Time::FrameCount(), 2u);
   const std::vector<std::string> expected = {
-      "scene built",
-      "hook",
-      "old message hello",
-      "new message hello",
-      "new start",
-      "old frame",
-      "new frame",
-      "victim frame",
-      "old delayed call",
-      "old next-frame task",
-      "old gui",
-      "new gui",
-      "victim gui",
-      "old end-of-frame task",
-      "victim disabled",
+      "scene built",      "hook",      "old message hello", "new message hello",     "new start",
+      "old frame",        "new frame", "victim frame",      "old delayed call",      "old next-frame task",
+      "old gui",          "new gui",   "victim gui",        "old end-of-frame task", "victim disabled",
       "victim destroyed",
   };
   EXPECT_EQ(trace, expected);
@@ -116,7 +104,8 @@ TEST_F(FrameOrderTest, WaitsAskedForDuringAFrameResumeWhereTheTableSays) {
   trace.clear();
 
   engine::Engine::Step();
-  EXPECT_EQ(trace, (std::vector<std::string>{"r start", "r frame", "asking", "r gui", "r end-of-frame task"}));
+  EXPECT_EQ(trace,
+            (std::vector<std::string>{"r start", "r frame", "asking", "r gui", "r end-of-frame task"}));
   trace.clear();
   engine::Engine::Step();
   EXPECT_EQ(trace, (std::vector<std::string>{"r frame", "r next-frame task", "r gui"}));

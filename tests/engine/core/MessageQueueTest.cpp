@@ -32,7 +32,8 @@ TEST_F(MessageQueueTest, MessagesFromOtherThreadsArriveInOrderOnTheMainThreadAtT
   std::vector<std::thread> posters;
   for (int t = 0; t < 4; ++t)
     posters.emplace_back([t] {
-      for (int i = 0; i < 50; ++i) engine::MessageQueue::Post("Bridge", "OnReply", std::to_string(t * 1000 + i));
+      for (int i = 0; i < 50; ++i)
+        engine::MessageQueue::Post("Bridge", "OnReply", std::to_string(t * 1000 + i));
     });
   for (auto& p : posters) p.join();
   EXPECT_TRUE(receiver->got.empty());  // nothing is delivered outside the frame loop

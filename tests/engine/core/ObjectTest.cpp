@@ -25,7 +25,7 @@ struct Probe : engine::Component {
 struct Other : engine::Component {};
 
 class ObjectTest : public engine::testing::EngineTest {
-protected:
+ protected:
   void SetUp() override {
     EngineTest::SetUp();
     calls.clear();
@@ -106,7 +106,8 @@ TEST_F(ObjectTest, DestroyWaitsForTheEndOfTheFrameAndTakesTheChildren) {
   engine::Destroy(parent);
   EXPECT_FALSE(parentRef.IsNull());  // still there until the frame ends
   engine::Engine::Step();
-  EXPECT_EQ(calls, (std::vector<std::string>{"parent disabled", "parent destroyed", "child disabled", "child destroyed"}));
+  EXPECT_EQ(calls, (std::vector<std::string>{"parent disabled", "parent destroyed", "child disabled",
+                                             "child destroyed"}));
   EXPECT_TRUE(parentRef.IsNull());
   EXPECT_TRUE(childRef.IsNull());
   EXPECT_EQ(childRef.Get(), nullptr);

@@ -17,13 +17,14 @@ namespace fs = std::filesystem;
 using engine::Preferences;
 
 class PreferencesTest : public engine::testing::EngineTest {
-protected:
+ protected:
   fs::path File() const { return DataFolder() / Preferences::kFileName; }
   void WriteFile(const std::string& text) { std::ofstream(File(), std::ios::binary) << text; }
   std::vector<fs::path> SetAside() const {
     std::vector<fs::path> found;
     for (const auto& entry : fs::directory_iterator(DataFolder()))
-      if (entry.path().filename().string().rfind("preferences.json.unreadable-", 0) == 0) found.push_back(entry.path());
+      if (entry.path().filename().string().rfind("preferences.json.unreadable-", 0) == 0)
+        found.push_back(entry.path());
     return found;
   }
 };

@@ -16,7 +16,9 @@ std::vector<std::string> created;
 
 struct ServerList : engine::Component, engine::Configurable {
   std::vector<std::string> servers;
-  void Configure(const nlohmann::json& fields) override { servers = fields.at("servers").get<std::vector<std::string>>(); }
+  void Configure(const nlohmann::json& fields) override {
+    servers = fields.at("servers").get<std::vector<std::string>>();
+  }
   void OnCreated() override {
     // Every component of the template exists before the first creation call.
     auto* root = &GetTransform().Root();
@@ -29,7 +31,7 @@ struct Counter : engine::Component {
 };
 
 class ResourcesTest : public engine::testing::EngineTest {
-protected:
+ protected:
   void SetUp() override {
     EngineTest::SetUp();
     created.clear();
@@ -53,7 +55,8 @@ TEST_F(ResourcesTest, ATemplateIsBuiltWholeAndConfiguredBeforeItsCreationCalls) 
   ASSERT_NE(t, nullptr);
   auto* object = engine::Instantiate(*t);
   EXPECT_EQ(object->Name(), "Analytics");
-  EXPECT_EQ(object->GetComponent<ServerList>()->servers, (std::vector<std::string>{"a.example", "b.example"}));
+  EXPECT_EQ(object->GetComponent<ServerList>()->servers,
+            (std::vector<std::string>{"a.example", "b.example"}));
   EXPECT_EQ(created, (std::vector<std::string>{"Analytics sees 1 children"}));
   ASSERT_EQ(object->GetTransform().ChildCount(), 1u);
   EXPECT_FALSE(object->GetTransform().Child(0)->GetObject().ActiveSelf());
@@ -70,7 +73,8 @@ TEST_F(ResourcesTest, MissingBrokenAndUnknownResources) {
   EXPECT_EQ(engine::Resources::LoadTemplate("Shapeless"), nullptr);
   EXPECT_EQ(console.Count(engine::LogType::Error), 2u);
 
-  Write("Unknown.json", R"({"name": "U", "components": [{"type": "No.Such"}, {"type": "test_resources.Counter"}]})");
+  Write("Unknown.json",
+        R"({"name": "U", "components": [{"type": "No.Such"}, {"type": "test_resources.Counter"}]})");
   auto* object = engine::Instantiate(*engine::Resources::LoadTemplate("Unknown"));
   EXPECT_EQ(console.Count(engine::LogType::Error, "No.Such"), 1u);
   EXPECT_NE(object->GetComponent<Counter>(), nullptr);

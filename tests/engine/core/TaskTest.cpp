@@ -23,8 +23,10 @@ engine::Task<> Ticker(int* ticks) {
 }
 
 class TaskTest : public engine::testing::EngineTest {
-protected:
-  Host* NewHost(const std::string& name = "host") { return engine::Object::Create(name)->AddComponent<Host>(); }
+ protected:
+  Host* NewHost(const std::string& name = "host") {
+    return engine::Object::Create(name)->AddComponent<Host>();
+  }
 };
 
 TEST_F(TaskTest, TheFirstStepRunsAtOnceAndEachWaitResumesInItsFrame) {
@@ -143,7 +145,8 @@ TEST_F(TaskTest, StopRules) {
   };
   const Case cases[] = {
       {"the host is destroyed", [](Host* h, Host*, Host*) { engine::Destroy(h); }, true, false},
-      {"the host object is deactivated", [](Host* h, Host*, Host*) { h->GetObject().SetActive(false); }, true, true},
+      {"the host object is deactivated", [](Host* h, Host*, Host*) { h->GetObject().SetActive(false); }, true,
+       true},
       {"a parent object is deactivated",
        [](Host* h, Host*, Host* e) {
          h->GetTransform().SetParent(&e->GetTransform());
