@@ -18,6 +18,7 @@
 // Main thread only; nothing here takes a lock.
 #include <functional>
 #include <string>
+#include <type_traits>
 
 #include "Log/Format.h"
 #include "Log/Log.h"
@@ -54,6 +55,7 @@ class SingletonBehaviour : public engine::Component {
  public:
   // The live instance, found or created on demand; nullptr once it has been destroyed.
   static T* Instance() {
+    static_assert(std::is_base_of_v<SingletonBehaviour<T>, T>, "T must derive from SingletonBehaviour<T>");
     TakePartInReset();
     if (destroyed_) {
       if (warnForDestroyed_) {
