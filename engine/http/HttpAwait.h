@@ -19,7 +19,7 @@
 namespace engine {
 
 class HttpRequestAwaiter {
-public:
+ public:
   explicit HttpRequestAwaiter(HttpRequest& request)
       : request_(&request), wait_(Until([r = &request] { return r->IsDone(); })) {}
 
@@ -33,7 +33,7 @@ public:
     return request_->Response();
   }
 
-private:
+ private:
   HttpRequest* request_;
   decltype(Until(nullptr)) wait_;
 };

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <memory>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "engine/core/FrameHooks.h"
@@ -19,6 +20,8 @@ struct HttpClientState {
 
   CURLM* multi = nullptr;
   std::vector<std::unique_ptr<Transfer>> transfers;
+  // Sent from inside a curl callback, where curl takes no new handle; added once the call returns.
+  std::vector<Transfer*> pendingAdds;
   std::string caBundle;
   std::chrono::microseconds budget{kDefaultBudget};
   std::chrono::steady_clock::time_point deadline;
@@ -109,12 +112,21 @@ void Harvest(ClientState& s) {
   }
 }
 
+void AddPending(ClientState& s) {
+  for (Transfer* t : std::exchange(s.pendingAdds, {})) {
+    if (t->owner == nullptr) continue;  // stopped before it ever reached curl: reaped with the orphans
+    if (curl_multi_add_handle(s.multi, t->easy) != CURLM_OK)
+      HttpClientState::Orphan(*t, "Could not start the request");
+  }
+}
+
 void Perform(ClientState& s) {
   int running = 0;
   s.insideCurl = true;
   curl_multi_perform(s.multi, &running);
   s.insideCurl = false;
   Harvest(s);
+  AddPending(s);
   ReapOrphans(s);
 }
 
@@ -139,7 +151,7 @@ bool PumpBudgetSpent() {
 
 void HttpClient::Pump() {
   ClientState& s = State();
-  if (s.multi == nullptr || s.transfers.empty()) return;
+  if (s.multi == nullptr || s.transfers.empty() || s.insideCurl) return;
   s.deadline = std::chrono::steady_clock::now() + s.budget;
   s.budgeted = true;
   Resume(s);
@@ -162,12 +174,13 @@ void HttpClient::SetPumpBudget(std::chrono::microseconds budget) { State().budge
 
 std::size_t HttpClient::ActiveCount() {
   const ClientState& s = State();
-  return static_cast<std::size_t>(
-      std::count_if(s.transfers.begin(), s.transfers.end(), [](const auto& t) { return t->owner != nullptr; }));
+  return static_cast<std::size_t>(std::count_if(s.transfers.begin(), s.transfers.end(),
+                                                [](const auto& t) { return t->owner != nullptr; }));
 }
 
 void HttpClient::ResetForTesting() {
   ClientState& s = State();
+  s.pendingAdds.clear();
   for (size_t i = s.transfers.size(); i-- > 0;) {
     Transfer* t = s.transfers[i].get();
     if (t->owner != nullptr) HttpClientState::Orphan(*t, "Request aborted");
@@ -186,7 +199,9 @@ void HttpClient::Start(HttpRequest& request) {
     request.EndWithError("Could not set up the request");
     return;
   }
-  if (curl_multi_add_handle(multi, transfer->easy) != CURLM_OK) {
+  if (s.insideCurl) {
+    s.pendingAdds.push_back(transfer.get());
+  } else if (curl_multi_add_handle(multi, transfer->easy) != CURLM_OK) {
     request.EndWithError("Could not start the request");
     return;
   }

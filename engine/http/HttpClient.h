@@ -13,7 +13,7 @@ namespace engine {
 class HttpRequest;
 
 class HttpClient {
-public:
+ public:
   // Moves every transfer in flight forward with what the sockets hold right now and finishes the
   // ones that ended; it never sleeps. While data keeps arriving it goes on, for about the pump
   // budget: then transfers that still have bytes to hand over are held back (their sockets wait)
@@ -35,7 +35,7 @@ public:
   // Tests only: aborts every request in flight and restores the default settings.
   static void ResetForTesting();
 
-private:
+ private:
   friend class HttpRequest;
   static void Start(HttpRequest& request);
   static void Stop(HttpRequest& request);

@@ -1,11 +1,11 @@
 #include "engine/http/HttpRequest.h"
 
+#include <strings.h>
+
 #include <cerrno>
 #include <cstring>
 #include <exception>
 #include <stdexcept>
-
-#include <strings.h>
 
 #include "engine/http/HttpClient.h"
 #include "engine/http/HttpTransfer.h"
@@ -148,7 +148,8 @@ bool HttpRequest::Configure(Transfer& t, const std::string& caBundle) {
     set(curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(requestBody_.size())));
     set(curl_easy_setopt(e, CURLOPT_POSTFIELDS, requestBody_.data()));
     // A raw body is bytes, not a form; and no "Expect: 100-continue" round trip before large bodies.
-    for (const char* line : {hasContentType ? nullptr : "Content-Type: application/octet-stream", "Expect:"}) {
+    for (const char* line :
+         {hasContentType ? nullptr : "Content-Type: application/octet-stream", "Expect:"}) {
       if (line == nullptr) continue;
       curl_slist* grown = curl_slist_append(t.headers, line);
       if (grown == nullptr) return false;

@@ -7,8 +7,8 @@
 //      which the frame loop runs once per frame;
 //   3. IsDone() turns true in the pump that finishes it; Response() is then final.
 // Destroying a request that is still in flight aborts its transfer. A request is sent at most
-// once. The object must stay where it is while in flight (it is neither copied nor moved), and
-// must not be destroyed from inside its own chunk handler.
+// once. The object stays where it is while in flight (it is neither copied nor moved). Aborting or
+// destroying a request, or sending a new one, is safe anywhere, a chunk handler included.
 //
 // Streaming: by default the body is collected in memory. With an output file and/or a chunk
 // handler, the body of a successful answer goes there instead, chunk by chunk as it arrives (the
@@ -34,7 +34,7 @@ class HttpClient;
 struct HttpClientState;
 
 class HttpRequest {
-public:
+ public:
   enum class Method { Get, Post };
   using ChunkHandler = std::function<void(std::span<const std::uint8_t> chunk)>;
 
@@ -79,7 +79,7 @@ public:
   const std::string& Url() const { return url_; }
   int Timeout() const { return timeoutSeconds_; }
 
-private:
+ private:
   friend class HttpClient;
   friend struct HttpClientState;
   struct Transfer;

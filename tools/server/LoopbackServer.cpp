@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <httplib.h>
+#include <strings.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -12,8 +13,6 @@
 #include <optional>
 #include <stdexcept>
 #include <thread>
-
-#include <strings.h>
 
 #include "tools/server/SelfSignedCertificate.h"
 
@@ -28,7 +27,7 @@ constexpr std::size_t kPiece = 256 * 1024;
 // clients on SYN retransmits. Listening again on the bound socket raises the backlog.
 template <class Base>
 class Listener : public Base {
-public:
+ public:
   using Base::Base;
   void RaiseBacklog(int backlog) { ::listen(this->svr_sock_.load(), backlog); }
 };
@@ -59,7 +58,8 @@ struct Body {
 };
 
 // The file below root that a request path names, or nothing when it names none or would leave it.
-std::optional<std::filesystem::path> FileUnderRoot(const std::filesystem::path& root, const std::string& path) {
+std::optional<std::filesystem::path> FileUnderRoot(const std::filesystem::path& root,
+                                                   const std::string& path) {
   namespace fs = std::filesystem;
   if (root.empty() || path.size() < 2 || path[0] != '/') return std::nullopt;
   fs::path relative;
@@ -255,8 +255,9 @@ void LoopbackServer::State::StartLocked() {
     certificateFile = options.certificateFile;
     if (certificateFile.empty()) {
       static std::atomic<int> counter{0};
-      certificateFile = std::filesystem::temp_directory_path() /
-                        ("wrenfel-server-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + ".pem");
+      certificateFile =
+          std::filesystem::temp_directory_path() /
+          ("wrenfel-server-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + ".pem");
     }
     certificate->WriteCertificate(certificateFile);
   }
@@ -264,7 +265,8 @@ void LoopbackServer::State::StartLocked() {
   std::unique_ptr<httplib::Server> created;
   std::function<void(int)> raiseBacklog;
   if (options.https) {
-    auto tls = std::make_unique<Listener<httplib::SSLServer>>(certificate->certificate.get(), certificate->key.get());
+    auto tls = std::make_unique<Listener<httplib::SSLServer>>(certificate->certificate.get(),
+                                                              certificate->key.get());
     raiseBacklog = [raw = tls.get()](int backlog) { raw->RaiseBacklog(backlog); };
     created = std::move(tls);
   } else {
@@ -378,7 +380,8 @@ std::filesystem::path LoopbackServer::CertificateFile() const {
 
 void LoopbackServer::AddFile(std::string path, std::string bytes, std::string contentType) {
   std::lock_guard lock(state_->mutex);
-  state_->files[std::move(path)] = {std::make_shared<const std::string>(std::move(bytes)), std::move(contentType)};
+  state_->files[std::move(path)] = {std::make_shared<const std::string>(std::move(bytes)),
+                                    std::move(contentType)};
 }
 
 void LoopbackServer::AddHandler(std::string path, Handler handler) {

@@ -69,16 +69,16 @@ struct Reply {
 };
 
 struct ServerOptions {
-  std::filesystem::path root{};           // folder served below "/"; empty: none
+  std::filesystem::path root{};  // folder served below "/"; empty: none
   bool https = false;
   std::filesystem::path certificateFile{};  // https: where the certificate goes; empty: a temp file
-  std::string postPath{};                 // POSTs recorded here; empty: none
-  int port = 0;                           // 0: an ephemeral port
-  int threads = 32;                       // connections answered at the same time
+  std::string postPath{};                   // POSTs recorded here; empty: none
+  int port = 0;                             // 0: an ephemeral port
+  int threads = 32;                         // connections answered at the same time
 };
 
 class LoopbackServer {
-public:
+ public:
   using Handler = std::function<Reply(const RecordedRequest&)>;
 
   explicit LoopbackServer(ServerOptions options = {});
@@ -112,7 +112,7 @@ public:
   std::vector<std::string> PostedBodies() const;
   void ClearRecords();
 
-private:
+ private:
   struct State;
   std::shared_ptr<State> state_;
 };

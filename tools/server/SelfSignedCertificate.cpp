@@ -58,8 +58,8 @@ SelfSignedCertificate SelfSignedCertificate::Generate() {
   if (X509_gmtime_adj(X509_getm_notAfter(cert), 30L * 24 * 3600) == nullptr) Fail("validity");
 
   X509_NAME* name = X509_get_subject_name(cert);
-  if (X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("localhost"), -1,
-                                 -1, 0) != 1) {
+  if (X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
+                                 reinterpret_cast<const unsigned char*>("localhost"), -1, -1, 0) != 1) {
     Fail("subject");
   }
   if (X509_set_issuer_name(cert, name) != 1) Fail("issuer");

@@ -43,7 +43,8 @@ void MakeFiles(const fs::path& root) {
   for (int i = 0; i < kFiles; ++i) {
     std::ofstream out(root / ("p" + std::to_string(i)), std::ios::binary);
     for (std::size_t written = 0; written < kFileSize; written += block.size()) {
-      for (std::size_t j = 0; j < block.size(); ++j) block[j] = static_cast<char>((j * 31 + written + i) >> 3);
+      for (std::size_t j = 0; j < block.size(); ++j)
+        block[j] = static_cast<char>((j * 31 + written + i) >> 3);
       out.write(block.data(), static_cast<std::streamsize>(block.size()));
     }
   }
@@ -87,8 +88,9 @@ Timing RunOurs(const testserver::LoopbackServer& server, const fs::path& out, do
 Timing RunCurl(const testserver::LoopbackServer& server, const fs::path& out) {
   fs::remove_all(out);
   fs::create_directories(out);
-  std::vector<std::string> args = {"curl", "--silent", "--show-error", "--fail", "--no-progress-meter",
-                                   "--parallel", "--parallel-max", "16"};
+  std::vector<std::string> args = {
+      "curl",           "--silent", "--show-error", "--fail", "--no-progress-meter", "--parallel",
+      "--parallel-max", "16"};
   for (int i = 0; i < kFiles; ++i) {
     args.push_back("-o");
     args.push_back((out / ("p" + std::to_string(i))).string());
@@ -138,10 +140,13 @@ int main() {
 
   std::printf("16 x 20 MB to disk, median of %d rounds\n", kRounds);
   std::printf("  curl --parallel          %8.3f s\n", Median(curl));
-  std::printf("  engine, uncapped loop    %8.3f s  (longest pump %.2f ms)\n", Median(uncapped), Median(uncappedPump));
-  std::printf("  engine, 60 fps frames    %8.3f s  (longest pump %.2f ms)\n", Median(paced), Median(pacedPump));
+  std::printf("  engine, uncapped loop    %8.3f s  (longest pump %.2f ms)\n", Median(uncapped),
+              Median(uncappedPump));
+  std::printf("  engine, 60 fps frames    %8.3f s  (longest pump %.2f ms)\n", Median(paced),
+              Median(pacedPump));
   if (!complete) std::printf("  some files came out incomplete\n");
-  std::printf("ratio: 16x20MB uncapped vs curl --parallel = %.2f (goal <= 1.0)\n", Median(uncapped) / Median(curl));
+  std::printf("ratio: 16x20MB uncapped vs curl --parallel = %.2f (goal <= 1.0)\n",
+              Median(uncapped) / Median(curl));
   std::printf("ratio: longest pump at 60 fps during 16 downloads, ms = %.2f (goal <= 20)\n",
               *std::max_element(pacedPump.begin(), pacedPump.end()));
   return complete ? 0 : 1;

@@ -43,7 +43,7 @@ TEST_P(HttpFaultTest, ClientReportsTheFault) {
   EXPECT_EQ(r.succeeded, c.succeeds) << r.error;
   EXPECT_NE(r.error.find(c.errorPart), std::string::npos) << r.error;
   if (c.succeeds) {
-    EXPECT_EQ(r.body, httptest::Pattern(kSize));
+    EXPECT_TRUE(httptest::SameBytes(r.body, httptest::Pattern(kSize)));
   }
   EXPECT_GE(seconds, c.minSeconds);
   EXPECT_LE(seconds, c.maxSeconds);
@@ -59,12 +59,25 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         FaultCase{"Refused", {}, true, 15, false, "connect", 0.0, 2.0},
         FaultCase{"DelayPastTimeOut", {.delayMs = 4000}, false, 1, false, "timed out", 0.9, 2.5},
-        FaultCase{"ErrorStatus", {.status = 503}, false, 15, false, "HTTP/1.1 503 Service Unavailable", 0.0, 2.0},
+        FaultCase{
+            "ErrorStatus", {.status = 503}, false, 15, false, "HTTP/1.1 503 Service Unavailable", 0.0, 2.0},
         FaultCase{"BodyCutShort", {.truncate = true}, false, 15, false, "transfer closed", 0.0, 2.0},
-        FaultCase{"SlowBodyPastTimeOut", {.trickleBytes = 1000, .trickleIntervalMs = 50}, false, 1, false,
-                  "timed out", 0.9, 2.5},
-        FaultCase{"SlowBodyWithoutTimeOut", {.trickleBytes = 25000, .trickleIntervalMs = 100}, false, 0, true, "",
-                  0.25, 5.0},
+        FaultCase{"SlowBodyPastTimeOut",
+                  {.trickleBytes = 1000, .trickleIntervalMs = 50},
+                  false,
+                  1,
+                  false,
+                  "timed out",
+                  0.9,
+                  2.5},
+        FaultCase{"SlowBodyWithoutTimeOut",
+                  {.trickleBytes = 25000, .trickleIntervalMs = 100},
+                  false,
+                  0,
+                  true,
+                  "",
+                  0.25,
+                  5.0},
         FaultCase{"DelayWithinTimeOut", {.delayMs = 500}, false, 3, true, "", 0.45, 2.9},
         FaultCase{"DelayWithNoTimeOut", {.delayMs = 1500}, false, 0, true, "", 1.45, 5.0},
         FaultCase{"NegativeTimeOutIsNone", {.delayMs = 1200}, false, -5, true, "", 1.15, 5.0}),

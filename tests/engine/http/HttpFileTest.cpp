@@ -17,7 +17,7 @@ TEST_F(HttpFileTest, ReadsALocalFileWithoutStatus) {
   httptest::Complete(*request);
   EXPECT_TRUE(request->Response().succeeded) << request->Response().error;
   EXPECT_EQ(request->Response().status, 0);
-  EXPECT_EQ(request->Response().body, httptest::Pattern(70000));
+  EXPECT_TRUE(httptest::SameBytes(request->Response().body, httptest::Pattern(70000)));
 }
 
 TEST_F(HttpFileTest, EmptyAndMissingFiles) {

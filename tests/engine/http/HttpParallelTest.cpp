@@ -40,9 +40,10 @@ TEST_F(HttpParallelTest, SixteenTransfersRunSideBySide) {
     ASSERT_TRUE(r.succeeded) << r.error;
     std::string expected = httptest::Pattern(512 * 1024 + i, i);
     if (i % 2 == 1) {
-      EXPECT_EQ(httptest::ReadFile(Scratch() / ("p" + std::to_string(i) + ".tmp")), expected);
+      EXPECT_TRUE(
+          httptest::SameBytes(httptest::ReadFile(Scratch() / ("p" + std::to_string(i) + ".tmp")), expected));
     } else {
-      EXPECT_EQ(r.body, expected);
+      EXPECT_TRUE(httptest::SameBytes(r.body, expected));
     }
   }
   // One after the other they would need kCount delays.
@@ -79,10 +80,10 @@ TEST_F(HttpParallelTest, TransfersHeldBackByThePumpBudgetLoseNothing) {
     ASSERT_TRUE(requests[i]->Response().succeeded) << requests[i]->Response().error;
     std::string expected = httptest::Pattern(1 << 18, 40 + i);
     if (i >= 2) {
-      EXPECT_EQ(chunks[i], expected);
-      EXPECT_EQ(httptest::ReadFile(Scratch() / ("f" + std::to_string(i))), expected);
+      EXPECT_TRUE(httptest::SameBytes(chunks[i], expected));
+      EXPECT_TRUE(httptest::SameBytes(httptest::ReadFile(Scratch() / ("f" + std::to_string(i))), expected));
     } else {
-      EXPECT_EQ(requests[i]->Response().body, expected);
+      EXPECT_TRUE(httptest::SameBytes(requests[i]->Response().body, expected));
     }
   }
   EXPECT_GT(pumps, 16) << "the budget spread the bodies over many pumps";

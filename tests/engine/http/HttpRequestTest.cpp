@@ -1,10 +1,9 @@
 // GET and POST against the loopback server: what the server receives and what the result holds.
-#include "engine/http/HttpRequest.h"
-
 #include <gtest/gtest.h>
 
 #include <stdexcept>
 
+#include "engine/http/HttpRequest.h"
 #include "tests/engine/http/HttpTestSupport.h"
 #include "tools/server/LoopbackServer.h"
 
@@ -14,7 +13,7 @@ using engine::HttpRequest;
 using httptest::Complete;
 
 class HttpRequestTest : public httptest::HttpTest {
-protected:
+ protected:
   void SetUp() override {
     HttpTest::SetUp();
     httptest::WriteFile(Scratch() / "www" / "Packages" / "data.bin", httptest::Pattern(100000));
@@ -32,7 +31,7 @@ TEST_F(HttpRequestTest, GetDeliversTheFileAsBytesAndText) {
   EXPECT_TRUE(r.succeeded);
   EXPECT_EQ(r.status, 200);
   EXPECT_EQ(r.error, "");
-  EXPECT_EQ(r.body, httptest::Pattern(100000));
+  EXPECT_TRUE(httptest::SameBytes(r.body, httptest::Pattern(100000)));
   ASSERT_EQ(r.Bytes().size(), 100000u);
   EXPECT_EQ(r.Bytes()[7], static_cast<std::uint8_t>(r.body[7]));
   EXPECT_EQ(r.Text(), r.body);

@@ -1,11 +1,9 @@
 // Bodies streamed to a file and to a chunk handler as they arrive, the live byte counts, and what
 // is left on disk when a streamed transfer fails.
 #include <gtest/gtest.h>
-
 #include <sys/resource.h>
 
 #include <csignal>
-
 #include <filesystem>
 
 #include "engine/http/HttpClient.h"
@@ -21,7 +19,7 @@ namespace fs = std::filesystem;
 constexpr std::size_t kSize = 300000;
 
 class HttpStreamingTest : public httptest::HttpTest {
-protected:
+ protected:
   void SetUp() override {
     HttpTest::SetUp();
     server_.AddFile("/big.bin", httptest::Pattern(kSize));
@@ -43,9 +41,9 @@ TEST_F(HttpStreamingTest, FileAndChunkHandlerSeeEveryByteInOrderAndMemoryKeepsNo
   httptest::Complete(*request);
   EXPECT_TRUE(request->Response().succeeded) << request->Response().error;
   EXPECT_EQ(request->Response().body, "");
-  EXPECT_EQ(chunks, httptest::Pattern(kSize));
+  EXPECT_TRUE(httptest::SameBytes(chunks, httptest::Pattern(kSize)));
   EXPECT_GT(calls, 1);
-  EXPECT_EQ(httptest::ReadFile(Scratch() / "big.bin.tmp"), httptest::Pattern(kSize));
+  EXPECT_TRUE(httptest::SameBytes(httptest::ReadFile(Scratch() / "big.bin.tmp"), httptest::Pattern(kSize)));
 }
 
 TEST_F(HttpStreamingTest, AnEmptyBodyStillMakesTheFile) {
@@ -68,7 +66,8 @@ TEST_F(HttpStreamingTest, ProgressIsVisibleWhileTheBodyArrives) {
   httptest::PumpUntil([&] {
     if (request->DownloadedBytes() > 0 && request->DownloadedBytes() < kSize) {
       EXPECT_EQ(request->ExpectedBytes(), static_cast<std::int64_t>(kSize));
-      if (seen.empty() || seen.back() != request->DownloadedBytes()) seen.push_back(request->DownloadedBytes());
+      if (seen.empty() || seen.back() != request->DownloadedBytes())
+        seen.push_back(request->DownloadedBytes());
     }
     return request->IsDone();
   });
@@ -180,6 +179,19 @@ TEST_F(HttpStreamingTest, RequestsEndedFromInsideAChunkHandler) {
   EXPECT_EQ(calls, 1);
   EXPECT_EQ(engine::HttpClient::ActiveCount(), 0u);
   EXPECT_FALSE(fs::exists(Scratch() / "self.tmp"));
+}
+
+TEST_F(HttpStreamingTest, ARequestSentFromAChunkHandlerRuns) {
+  auto follow = HttpRequest::Get(server_.Url("/big.bin"));
+  auto first = HttpRequest::Get(server_.Url("/big.bin"));
+  first->SetChunkHandler([&](std::span<const std::uint8_t>) {
+    if (!follow->IsSent()) follow->Send();
+  });
+  first->Send();
+  ASSERT_TRUE(httptest::PumpUntil([&] { return first->IsDone() && follow->IsDone(); }));
+  EXPECT_TRUE(first->Response().succeeded);
+  EXPECT_TRUE(follow->Response().succeeded) << follow->Response().error;
+  EXPECT_TRUE(httptest::SameBytes(follow->Response().body, httptest::Pattern(kSize)));
 }
 
 }  // namespace

@@ -1,6 +1,4 @@
 // The client inside the engine: the frame loop pumps it, and tasks wait for requests.
-#include "engine/http/HttpAwait.h"
-
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -10,6 +8,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Object.h"
 #include "engine/core/TestSupport.h"
+#include "engine/http/HttpAwait.h"
 #include "engine/http/HttpClient.h"
 #include "tools/server/LoopbackServer.h"
 
@@ -35,7 +34,7 @@ engine::Task<> Fetch(std::string url, Outcome* out) {
 }
 
 class HttpTaskTest : public engine::testing::EngineTest {
-protected:
+ protected:
   void SetUp() override {
     EngineTest::SetUp();
     HttpClient::ResetForTesting();

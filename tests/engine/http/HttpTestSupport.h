@@ -20,7 +20,8 @@ namespace httptest {
 using Clock = std::chrono::steady_clock;
 
 // Pumps as a frame loop would (about one frame per millisecond) until done() or the limit.
-inline bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(30)) {
+inline bool PumpUntil(const std::function<bool()>& done,
+                      std::chrono::milliseconds limit = std::chrono::seconds(30)) {
   auto end = Clock::now() + limit;
   while (!done()) {
     if (Clock::now() > end) return false;
@@ -59,8 +60,17 @@ inline std::string Pattern(std::size_t size, unsigned seed = 1) {
   return out;
 }
 
+// Compares bodies by size and first differing offset, so a failure does not print megabytes.
+inline ::testing::AssertionResult SameBytes(const std::string& actual, const std::string& expected) {
+  if (actual == expected) return ::testing::AssertionSuccess();
+  std::size_t at = 0;
+  while (at < actual.size() && at < expected.size() && actual[at] == expected[at]) ++at;
+  return ::testing::AssertionFailure() << actual.size() << " bytes where " << expected.size()
+                                       << " were expected; first difference at offset " << at;
+}
+
 class HttpTest : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     engine::HttpClient::ResetForTesting();
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
@@ -80,7 +90,7 @@ protected:
   }
   const std::filesystem::path& Scratch() const { return scratch_; }
 
-private:
+ private:
   std::filesystem::path scratch_;
 };
 

@@ -12,7 +12,7 @@ using engine::HttpClient;
 using engine::HttpRequest;
 
 class HttpsTest : public httptest::HttpTest {
-protected:
+ protected:
   void SetUp() override {
     HttpTest::SetUp();
     server_ = std::make_unique<testserver::LoopbackServer>(
@@ -28,7 +28,8 @@ TEST_F(HttpsTest, TrustedThroughTheGeneratedCertificateByAddressAndByName) {
   HttpClient::SetCaBundle(server_->CertificateFile().string());
   for (std::string host : {"127.0.0.1", "localhost"}) {
     SCOPED_TRACE(host);
-    auto request = HttpRequest::Get("https://" + host + ":" + std::to_string(server_->Port()) + "/health-check");
+    auto request =
+        HttpRequest::Get("https://" + host + ":" + std::to_string(server_->Port()) + "/health-check");
     request->SetTimeout(5);
     httptest::Complete(*request);
     EXPECT_TRUE(request->Response().succeeded) << request->Response().error;
@@ -43,7 +44,8 @@ TEST_F(HttpsTest, RefusedWhenTheCertificateIsNotTrusted) {
     const char* name;
     std::string bundle;
   };
-  for (const Case& c : {Case{"system store", ""}, Case{"another server's certificate", other.CertificateFile()}}) {
+  for (const Case& c :
+       {Case{"system store", ""}, Case{"another server's certificate", other.CertificateFile()}}) {
     SCOPED_TRACE(c.name);
     HttpClient::SetCaBundle(c.bundle);
     auto request = HttpRequest::Get(server_->Url("/health-check"));

@@ -1,10 +1,9 @@
 // The loopback server's own promises that the client tests do not already show.
-#include "tools/server/LoopbackServer.h"
-
 #include <gtest/gtest.h>
 
 #include "engine/http/HttpRequest.h"
 #include "tests/engine/http/HttpTestSupport.h"
+#include "tools/server/LoopbackServer.h"
 
 namespace {
 
@@ -24,9 +23,9 @@ TEST_F(LoopbackServerTest, ServesOnlyWhatLiesInsideItsRoot) {
     std::string path;
     long status;
   };
-  for (const Case& c : {Case{"/inside.txt", 200}, Case{"/../secret.txt", 404}, Case{"/%2e%2e/secret.txt", 404},
-                        Case{"/link.txt", 404}, Case{"/", 404}, Case{"//inside.txt", 404},
-                        Case{"/..%5csecret.txt", 404}}) {
+  for (const Case& c :
+       {Case{"/inside.txt", 200}, Case{"/../secret.txt", 404}, Case{"/%2e%2e/secret.txt", 404},
+        Case{"/link.txt", 404}, Case{"/", 404}, Case{"//inside.txt", 404}, Case{"/..%5csecret.txt", 404}}) {
     SCOPED_TRACE(c.path);
     // curl would fold "/../" itself; the raw target goes out through a request line of our own.
     auto request = HttpRequest::Get(server.BaseUrl() + c.path);
