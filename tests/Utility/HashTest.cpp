@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -47,7 +48,10 @@ TEST(HashTest, HexEncodeWritesTwoLowerCaseDigitsPerByte) {
 class FileMD5Test : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / "wrenfel-hash-test";
+    // Each test case runs in its own process, in parallel with the others: one folder per process.
+    dir_ = fs::temp_directory_path() /
+           ("wrenfel-hash-test-" + std::to_string(::getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir_);
     fs::create_directories(dir_);
   }
