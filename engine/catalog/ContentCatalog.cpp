@@ -292,7 +292,7 @@ void ContentCatalog::Pump() {
 
 size_t ContentCatalog::OperationCount() { return detail::liveOperations; }
 
-void ContentCatalog::ResetForTests() {
+void ContentCatalog::ResetForTesting() {
   auto& s = detail::State();
   detail::RemoveOwnFrameHook();
   for (auto& op : s.operations) op->DropResults();

@@ -110,7 +110,7 @@ public:
   static size_t OperationCount();
 
   // Tests only: forgets settings, catalogs, operations, the hook and the open bundles.
-  static void ResetForTests();
+  static void ResetForTesting();
 };
 
 }  // namespace engine

@@ -48,7 +48,7 @@ std::vector<std::pair<std::string, std::string>> StandardFiles() {
 
 void CatalogTest::SetUp() {
   EngineTest::SetUp();
-  engine::ContentCatalog::ResetForTests();
+  engine::ContentCatalog::ResetForTesting();
   engine::HttpClient::ResetForTesting();
   builds_ = std::make_unique<TempDir>();
   server_ = std::make_unique<testserver::LoopbackServer>(testserver::ServerOptions{.root = served_.Path()});
@@ -60,7 +60,7 @@ void CatalogTest::SetUp() {
 
 void CatalogTest::TearDown() {
   engine::Console::RemoveListener(listener_);
-  engine::ContentCatalog::ResetForTests();
+  engine::ContentCatalog::ResetForTesting();
   engine::HttpClient::ResetForTesting();
   server_->Stop();
   EngineTest::TearDown();

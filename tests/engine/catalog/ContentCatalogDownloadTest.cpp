@@ -147,7 +147,7 @@ TEST_F(CatalogDownload, TheIdentifierHookRewritesAddressesBeforeTheyAreFetched) 
   d.replace(d.find(R"({"name": "code.bundle", "remote": true,)"), 39,
             R"({"name": "code.bundle", "remote": true, "location": "{RemoteContentBase}\\code.bundle",)");
   Build(d, StandardFiles());
-  ContentCatalog::ResetForTests();
+  ContentCatalog::ResetForTesting();
   Configure();
   InitializeOrFail();
   const auto& code = *Bundle("code.bundle");
@@ -165,6 +165,25 @@ TEST_F(CatalogDownload, TheIdentifierHookRewritesAddressesBeforeTheyAreFetched) 
   EXPECT_EQ(ContentCatalog::ResolveInternalId(code), Server().Url("/code.bundle"));
   auto rewritten = Download({Bundle("code.bundle")});
   EXPECT_TRUE(rewritten.Succeeded()) << rewritten.Error();
+}
+
+TEST_F(CatalogDownload, BundlesComeOverHttpsFromAServerTheCaBundleTrusts) {
+  testserver::LoopbackServer secure({.root = ServedFolder(), .https = true});
+  secure.Start();
+  ContentCatalog::ResetForTesting();
+  Configure();
+  ContentCatalog::SetVariable("RemoteContentBase", secure.BaseUrl());
+  InitializeOrFail();
+  ASSERT_EQ(Bundle("code.bundle")->InternalId().rfind("https://", 0), 0u);
+
+  auto untrusted = Download({Bundle("code.bundle")});
+  EXPECT_EQ(untrusted.Status(), OperationStatus::Failed);
+  ContentCatalog::Release(untrusted);
+
+  engine::HttpClient::SetCaBundle(secure.CertificateFile().string());
+  auto trusted = Download({Bundle("code.bundle")});
+  EXPECT_TRUE(trusted.Succeeded()) << trusted.Error();
+  EXPECT_EQ(secure.RequestCount("/code.bundle"), 1u);
 }
 
 }  // namespace

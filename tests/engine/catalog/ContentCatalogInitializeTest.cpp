@@ -73,7 +73,7 @@ TEST_F(CatalogInitialize, RefusesAShippedCatalogThatIsNotSignedForThePlayersKey)
       {"no catalog", [&] { std::filesystem::remove(CatalogFolder() / "catalog.json"); }, "Cannot read"},
   };
   for (const auto& c : cases) {
-    ContentCatalog::ResetForTests();
+    ContentCatalog::ResetForTesting();
     BuildStandard();
     c.damage();
     Configure();
@@ -85,7 +85,7 @@ TEST_F(CatalogInitialize, RefusesAShippedCatalogThatIsNotSignedForThePlayersKey)
     EXPECT_TRUE(ContentCatalog::Locators().empty()) << c.what;
   }
 
-  ContentCatalog::ResetForTests();
+  ContentCatalog::ResetForTesting();
   BuildStandard();
   auto unkeyed = ContentCatalog::Initialize(false);  // no public key configured
   ASSERT_TRUE(Finish(unkeyed));

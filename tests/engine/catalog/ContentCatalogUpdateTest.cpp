@@ -64,7 +64,7 @@ TEST_F(CatalogUpdate, AnUpdateIsCheckedCachedAndUsedFromThenOn) {
   EXPECT_TRUE(Check().empty());
 
   // The next start reads the cached update instead of the shipped catalog.
-  ContentCatalog::ResetForTests();
+  ContentCatalog::ResetForTesting();
   Configure();
   InitializeOrFail();
   EXPECT_TRUE(HasKey("Extra"));
@@ -113,7 +113,7 @@ TEST_F(CatalogUpdate, RequestFailuresAreResultsWithTheReason) {
        "Cannot fetch the catalog"},
   };
   for (const auto& c : cases) {
-    ContentCatalog::ResetForTests();
+    ContentCatalog::ResetForTesting();
     Server().ClearFaults();
     Server().SetRefusing(false);
     BuildStandard();
