@@ -175,7 +175,12 @@ size_t HttpRequest::OnBody(char* data, size_t size, size_t count, void* userdata
   size_t bytes = size * count;
   HttpRequest* request = t->owner;
   if (request == nullptr) return 0;  // aborted inside this pump: tell curl to stop
-  if (PumpBudgetSpent()) {
+  if (t->pausable < 0) {
+    char* scheme = nullptr;
+    curl_easy_getinfo(t->easy, CURLINFO_SCHEME, &scheme);
+    t->pausable = scheme != nullptr && (strcasecmp(scheme, "http") == 0 || strcasecmp(scheme, "https") == 0);
+  }
+  if (t->pausable == 1 && PumpBudgetSpent()) {
     t->paused = true;
     return CURL_WRITEFUNC_PAUSE;
   }

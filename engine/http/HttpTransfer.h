@@ -31,8 +31,10 @@ struct HttpRequest::Transfer {
   // any other answer is collected in the request's memory body.
   bool sinkChosen = false;
   bool streaming = false;
-  // Held back by the pump budget; the next pump lets it go on.
+  // Held back by the pump budget; the next pump lets it go on. Only http(s) transfers can be
+  // held back: curl cannot pause a file:// read, which it does in one go anyway.
   bool paused = false;
+  int pausable = -1;  // unknown until the first body bytes
 
   std::string statusLine;
   std::string writeError;

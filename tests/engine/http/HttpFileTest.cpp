@@ -1,6 +1,7 @@
 // file:// addresses read local files through the same client (shipped files on some platforms).
 #include <gtest/gtest.h>
 
+#include "engine/http/HttpClient.h"
 #include "engine/http/HttpRequest.h"
 #include "tests/engine/http/HttpTestSupport.h"
 
@@ -30,6 +31,17 @@ TEST_F(HttpFileTest, EmptyAndMissingFiles) {
   EXPECT_EQ(empty->Response().body, "");
   EXPECT_FALSE(missing->Response().succeeded);
   EXPECT_NE(missing->Response().error.find("missing"), std::string::npos) << missing->Response().error;
+}
+
+// curl cannot hold a file:// read back, so the pump budget must leave it alone.
+TEST_F(HttpFileTest, AFileReadIgnoresThePumpBudget) {
+  auto path = Scratch() / "large";
+  httptest::WriteFile(path, httptest::Pattern(1 << 20));
+  engine::HttpClient::SetPumpBudget(std::chrono::microseconds(0));
+  auto request = HttpRequest::Get("file://" + path.string());
+  httptest::Complete(*request);
+  EXPECT_TRUE(request->Response().succeeded) << request->Response().error;
+  EXPECT_TRUE(httptest::SameBytes(request->Response().body, httptest::Pattern(1 << 20)));
 }
 
 }  // namespace
