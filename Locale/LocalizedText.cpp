@@ -45,8 +45,6 @@ std::string Joined(const std::vector<std::string>& args) {
 LocalizedText::LocalizedText(const LocalizedText& other)
     : engine::Component(other), engine::Configurable(other), key_(other.key_), args_(other.args_) {}
 
-LocalizedText::~LocalizedText() { Unsubscribe(); }
-
 void LocalizedText::SetKey(const std::string& key) {
   if (key == key_) return;
   key_ = key;
@@ -83,7 +81,10 @@ void LocalizedText::Configure(const nlohmann::json& fields) {
 
 void LocalizedText::OnEnabled() {
   Unsubscribe();
-  subscription_ = Localization::OnLocalize.Add([this] { OnLocalize(); });
+  // A component dropped without its disable call (an engine reset) is skipped, never called.
+  subscription_ = Localization::OnLocalize.Add([self = engine::Ref<LocalizedText>(this)] {
+    if (!self.IsNull()) self->OnLocalize();
+  });
   LocalizeIfReady();
 }
 

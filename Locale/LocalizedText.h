@@ -29,7 +29,6 @@ class LocalizedText : public engine::Component, public engine::Configurable {
   LocalizedText() = default;
   // A copy takes the key and the arguments; it finds its own label and subscribes when enabled.
   LocalizedText(const LocalizedText& other);
-  ~LocalizedText() override;
 
   const std::string& Key() const { return key_; }
   // A different key is stored and shown (when a locale is loaded); the current one does nothing.

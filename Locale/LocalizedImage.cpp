@@ -1,0 +1,44 @@
+#include "Locale/LocalizedImage.h"
+
+#include <optional>
+
+#include "Locale/Localization.h"
+#include "engine/core/Entity.h"
+
+namespace Wrenfel::Locale {
+
+void LocalizedImage::SetKey(const std::string& key) {
+  if (key == key_) return;
+  key_ = key;
+  LocalizeIfReady();
+}
+
+void LocalizedImage::OnEnabled() {
+  Unsubscribe();
+  subscription_ = Localization::OnLocalize.Add([self = engine::Ref<LocalizedImage>(this)] {
+    if (!self.IsNull()) self->OnLocalize();
+  });
+  LocalizeIfReady();
+}
+
+void LocalizedImage::OnDisabled() { Unsubscribe(); }
+
+void LocalizedImage::Unsubscribe() {
+  if (subscription_ == 0) return;
+  Localization::OnLocalize.Remove(subscription_);
+  subscription_ = 0;
+}
+
+void LocalizedImage::LocalizeIfReady() {
+  if (Localization::Ready()) OnLocalize();
+}
+
+void LocalizedImage::OnLocalize() {
+  std::optional<std::string> text;
+  if (Localization::TryGet(key_, text))
+    SetSpriteKey(*text);
+  else
+    SetSpriteKey({});
+}
+
+}  // namespace Wrenfel::Locale
