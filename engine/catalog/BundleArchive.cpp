@@ -18,8 +18,10 @@ Outcome<std::string> ReadIndex(zip_t* archive, zip_int64_t index, size_t limit) 
   zip_stat_init(&st);
   if (zip_stat_index(archive, static_cast<zip_uint64_t>(index), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE))
     return Result::Fail("cannot read the size of an archive entry");
-  if (st.size > limit) return Result::Fail(std::string("archive entry ") + (st.name ? st.name : "") + " is too large");
-  std::unique_ptr<zip_file_t, ZipFileClose> file(zip_fopen_index(archive, static_cast<zip_uint64_t>(index), 0));
+  if (st.size > limit)
+    return Result::Fail(std::string("archive entry ") + (st.name ? st.name : "") + " is too large");
+  std::unique_ptr<zip_file_t, ZipFileClose> file(
+      zip_fopen_index(archive, static_cast<zip_uint64_t>(index), 0));
   if (!file) return Result::Fail(std::string("cannot open archive entry: ") + zip_strerror(archive));
   std::string out(static_cast<size_t>(st.size), '\0');
   size_t got = 0;
@@ -73,7 +75,8 @@ Outcome<std::shared_ptr<BundleArchive>> BundleArchive::Open(std::string bytes) {
   bundle->manifest_ = std::move(manifest).Value();
   for (const auto& a : bundle->manifest_.assets) {
     if (a.type != ResourceType::Scene && zip_name_locate(bundle->archive_, a.file.c_str(), 0) < 0)
-      return Result::Fail("bundle " + bundle->manifest_.name + " lacks the entry " + a.file + " of asset " + a.name);
+      return Result::Fail("bundle " + bundle->manifest_.name + " lacks the entry " + a.file + " of asset " +
+                          a.name);
   }
   return Result::Ok(std::move(bundle));
 }
@@ -86,13 +89,17 @@ const BundleAssetEntry* BundleArchive::Find(std::string_view assetName) const {
 
 Outcome<std::string> BundleArchive::ReadEntry(std::string_view entryName) const {
   zip_int64_t index = zip_name_locate(archive_, std::string(entryName).c_str(), 0);
-  if (index < 0) return Outcome<std::string>::Fail("bundle " + Name() + " has no entry " + std::string(entryName));
+  if (index < 0)
+    return Outcome<std::string>::Fail("bundle " + Name() + " has no entry " + std::string(entryName));
   auto out = ReadIndex(archive_, index, kMaxBundleEntryBytes);
-  if (!out) return Outcome<std::string>::Fail("bundle " + Name() + ", " + std::string(entryName) + ": " + out.Error());
+  if (!out)
+    return Outcome<std::string>::Fail("bundle " + Name() + ", " + std::string(entryName) + ": " +
+                                      out.Error());
   return out;
 }
 
-Outcome<const BundleAssetEntry*> BundleArchive::FindTyped(std::string_view assetName, ResourceType type) const {
+Outcome<const BundleAssetEntry*> BundleArchive::FindTyped(std::string_view assetName,
+                                                          ResourceType type) const {
   using Result = Outcome<const BundleAssetEntry*>;
   const BundleAssetEntry* entry = Find(assetName);
   if (!entry) return Result::Fail("bundle " + Name() + " has no asset " + std::string(assetName));
@@ -115,7 +122,8 @@ Outcome<std::shared_ptr<const TextAsset>> BundleArchive::LoadText(std::string_vi
   if (!entry) return Result::Fail(entry.Error());
   auto bytes = ReadEntry(entry.Value()->file);
   if (!bytes) return Result::Fail(bytes.Error());
-  return Result::Ok(std::make_shared<const TextAsset>(TextAsset{entry.Value()->name, std::move(bytes).Value()}));
+  return Result::Ok(
+      std::make_shared<const TextAsset>(TextAsset{entry.Value()->name, std::move(bytes).Value()}));
 }
 
 Outcome<std::shared_ptr<const Sprite>> BundleArchive::LoadSprite(std::string_view assetName) const {
@@ -124,7 +132,8 @@ Outcome<std::shared_ptr<const Sprite>> BundleArchive::LoadSprite(std::string_vie
   if (!entry) return Result::Fail(entry.Error());
   auto texture = ReadTexture(*entry.Value());
   if (!texture) return Result::Fail(texture.Error());
-  return Result::Ok(std::make_shared<const Sprite>(Sprite{entry.Value()->name, entry.Value()->rect, texture.Value()}));
+  return Result::Ok(
+      std::make_shared<const Sprite>(Sprite{entry.Value()->name, entry.Value()->rect, texture.Value()}));
 }
 
 Outcome<std::shared_ptr<const SpriteAtlas>> BundleArchive::LoadAtlas(std::string_view assetName) const {

@@ -19,7 +19,7 @@ namespace engine {
 inline constexpr size_t kMaxBundleEntryBytes = 512u << 20;
 
 class BundleArchive {
-public:
+ public:
   static Outcome<std::shared_ptr<BundleArchive>> Open(std::string bytes);
   ~BundleArchive();
   BundleArchive(const BundleArchive&) = delete;
@@ -38,7 +38,7 @@ public:
   // The name of the engine scene a scene asset stands for.
   Outcome<std::string> SceneName(std::string_view assetName) const;
 
-private:
+ private:
   BundleArchive() = default;
   Outcome<const BundleAssetEntry*> FindTyped(std::string_view assetName, ResourceType type) const;
   Outcome<std::shared_ptr<const Texture>> ReadTexture(const BundleAssetEntry& entry) const;

@@ -1,8 +1,7 @@
 #include "engine/catalog/BundleManifest.h"
 
-#include <nlohmann/json.hpp>
-
 #include <limits>
+#include <nlohmann/json.hpp>
 #include <set>
 
 namespace engine {
@@ -50,7 +49,8 @@ Outcome<BundleManifest> ParseBundleManifest(std::string_view bytes) {
   BundleManifest out;
   if (!GetText(root, "name", out.name)) return Result::Fail("bundle manifest has no name");
   auto assets = root.find("assets");
-  if (assets == root.end() || !assets->is_array()) return Result::Fail("bundle manifest has no \"assets\" list");
+  if (assets == root.end() || !assets->is_array())
+    return Result::Fail("bundle manifest has no \"assets\" list");
   std::set<std::string> names;
   for (const auto& a : *assets) {
     if (!a.is_object()) return Result::Fail("a bundle asset is not an object");
@@ -59,7 +59,8 @@ Outcome<BundleManifest> ParseBundleManifest(std::string_view bytes) {
     if (!names.insert(e.name).second) return Result::Fail("bundle asset " + e.name + " is listed twice");
     std::string type;
     auto parsed = GetText(a, "type", type) ? ResourceTypeFromName(type) : std::nullopt;
-    if (!parsed || *parsed == ResourceType::Bundle) return Result::Fail("bundle asset " + e.name + " has no valid type");
+    if (!parsed || *parsed == ResourceType::Bundle)
+      return Result::Fail("bundle asset " + e.name + " has no valid type");
     e.type = *parsed;
     if (e.type == ResourceType::Scene) {
       if (!GetText(a, "scene", e.scene)) return Result::Fail("scene " + e.name + " names no engine scene");
@@ -70,7 +71,8 @@ Outcome<BundleManifest> ParseBundleManifest(std::string_view bytes) {
       return Result::Fail("sprite " + e.name + " has no valid rect");
     if (e.type == ResourceType::SpriteAtlas) {
       auto sprites = a.find("sprites");
-      if (sprites == a.end() || !sprites->is_array()) return Result::Fail("atlas " + e.name + " has no sprites");
+      if (sprites == a.end() || !sprites->is_array())
+        return Result::Fail("atlas " + e.name + " has no sprites");
       std::set<std::string> spriteNames;
       for (const auto& s : *sprites) {
         BundleSpriteEntry se;

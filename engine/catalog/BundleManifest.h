@@ -24,10 +24,10 @@ struct BundleSpriteEntry {
 struct BundleAssetEntry {
   std::string name;
   ResourceType type = ResourceType::TextAsset;
-  std::string file;                       // archive entry (text, sprite, atlas)
-  SpriteRect rect;                        // sprite
-  std::vector<BundleSpriteEntry> sprites; // atlas
-  std::string scene;                      // scene: the name the engine's scene is registered under
+  std::string file;                        // archive entry (text, sprite, atlas)
+  SpriteRect rect;                         // sprite
+  std::vector<BundleSpriteEntry> sprites;  // atlas
+  std::string scene;                       // scene: the name the engine's scene is registered under
   friend bool operator==(const BundleAssetEntry&, const BundleAssetEntry&) = default;
 };
 

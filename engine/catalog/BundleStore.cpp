@@ -66,7 +66,10 @@ bool IsRemoteAddress(const std::string& id) {
 
 BundleFetch::BundleFetch(BundleSizeData data, std::string url, std::filesystem::path partPath,
                          std::filesystem::path finalPath, int timeoutSeconds)
-    : data_(std::move(data)), url_(std::move(url)), partPath_(std::move(partPath)), finalPath_(std::move(finalPath)) {
+    : data_(std::move(data)),
+      url_(std::move(url)),
+      partPath_(std::move(partPath)),
+      finalPath_(std::move(finalPath)) {
   std::error_code ec;
   std::filesystem::create_directories(partPath_.parent_path(), ec);
   std::filesystem::remove(partPath_, ec);
@@ -107,8 +110,8 @@ void BundleFetch::Poll() {
   auto size = std::filesystem::file_size(partPath_, ec);
   if (ec) size = 0;  // an empty body leaves no file
   if (static_cast<int64_t>(size) != data_.size) {
-    error_ = "Download of " + what + " does not match the catalog: " + std::to_string(size) + " bytes, expected " +
-             std::to_string(data_.size);
+    error_ = "Download of " + what + " does not match the catalog: " + std::to_string(size) +
+             " bytes, expected " + std::to_string(data_.size);
     std::filesystem::remove(partPath_, ec);
     return;
   }
@@ -164,8 +167,8 @@ Outcome<std::shared_ptr<const BundleArchive>> BundleStore::Open(const BundleSize
                           std::to_string(bytes.size()) + " bytes, expected " + std::to_string(data.size));
     std::string digest = Sha256Hex(bytes);
     if (digest != data.sha256)
-      return Result::Fail("Bundle " + data.bundleName + " at " + where + " does not match the catalog: sha256 " +
-                          digest + ", expected " + data.sha256);
+      return Result::Fail("Bundle " + data.bundleName + " at " + where +
+                          " does not match the catalog: sha256 " + digest + ", expected " + data.sha256);
   }
   auto archive = BundleArchive::Open(std::move(bytes));
   if (!archive) return Result::Fail("Bundle " + data.bundleName + " at " + where + ": " + archive.Error());
@@ -174,7 +177,8 @@ Outcome<std::shared_ptr<const BundleArchive>> BundleStore::Open(const BundleSize
   return Result::Ok(std::move(shared));
 }
 
-Outcome<std::shared_ptr<const BundleArchive>> BundleStore::OpenCached(const BundleSizeData& data, bool verified) {
+Outcome<std::shared_ptr<const BundleArchive>> BundleStore::OpenCached(const BundleSizeData& data,
+                                                                      bool verified) {
   using Result = Outcome<std::shared_ptr<const BundleArchive>>;
   if (auto it = open_.find(data.sha256); it != open_.end())
     if (auto open = it->second.lock()) return Result::Ok(std::move(open));
@@ -190,9 +194,8 @@ Outcome<std::shared_ptr<const BundleArchive>> BundleStore::OpenCached(const Bund
   return opened;
 }
 
-Outcome<std::shared_ptr<const BundleArchive>> BundleStore::OpenLocal(const BundleSizeData& data,
-                                                                     const std::filesystem::path& shippedFolder,
-                                                                     const std::string& relativePath) {
+Outcome<std::shared_ptr<const BundleArchive>> BundleStore::OpenLocal(
+    const BundleSizeData& data, const std::filesystem::path& shippedFolder, const std::string& relativePath) {
   using Result = Outcome<std::shared_ptr<const BundleArchive>>;
   if (auto it = open_.find(data.sha256); it != open_.end())
     if (auto open = it->second.lock()) return Result::Ok(std::move(open));

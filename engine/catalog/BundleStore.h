@@ -31,9 +31,9 @@ bool IsRemoteAddress(const std::string& id);
 
 // One bundle download into the cache; shared by every operation that needs that bundle.
 class BundleFetch {
-public:
-  BundleFetch(BundleSizeData data, std::string url, std::filesystem::path partPath, std::filesystem::path finalPath,
-              int timeoutSeconds);
+ public:
+  BundleFetch(BundleSizeData data, std::string url, std::filesystem::path partPath,
+              std::filesystem::path finalPath, int timeoutSeconds);
   ~BundleFetch();
 
   // Checks the transfer; once it has ended, checks and places the file. Idempotent.
@@ -45,7 +45,7 @@ public:
   int64_t Downloaded() const;
   bool InFlight() const;
 
-private:
+ private:
   BundleSizeData data_;
   std::string url_;
   std::filesystem::path partPath_, finalPath_;
@@ -55,7 +55,7 @@ private:
 };
 
 class BundleStore {
-public:
+ public:
   // Asked on each use: the folder follows the settings of the moment.
   void SetCacheFolder(std::function<std::filesystem::path()> folder) { cacheFolder_ = std::move(folder); }
   std::filesystem::path CachePath(const BundleSizeData& data) const;
@@ -77,9 +77,9 @@ public:
 
   void Reset();
 
-private:
-  Outcome<std::shared_ptr<const BundleArchive>> Open(const BundleSizeData& data, std::string bytes, bool verified,
-                                                     const std::string& where);
+ private:
+  Outcome<std::shared_ptr<const BundleArchive>> Open(const BundleSizeData& data, std::string bytes,
+                                                     bool verified, const std::string& where);
 
   std::function<std::filesystem::path()> cacheFolder_;
   std::map<std::string, std::weak_ptr<BundleFetch>> fetches_;

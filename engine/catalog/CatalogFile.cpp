@@ -1,7 +1,6 @@
 #include "engine/catalog/CatalogFile.h"
 
 #include <nlohmann/json.hpp>
-
 #include <set>
 
 #include "engine/catalog/Digest.h"
@@ -53,14 +52,15 @@ Outcome<CatalogFile> ParseCatalogFile(std::string_view bytes) {
 
   if (auto remote = root.find("remote"); remote != root.end() && !remote->is_null()) {
     CatalogRemote r;
-    if (!remote->is_object() || !GetText(*remote, "catalog", r.catalog) || !GetText(*remote, "hash", r.hash) ||
-        r.catalog.empty() || r.hash.empty())
+    if (!remote->is_object() || !GetText(*remote, "catalog", r.catalog) ||
+        !GetText(*remote, "hash", r.hash) || r.catalog.empty() || r.hash.empty())
       return Fail::Fail("catalog \"remote\" needs the texts \"catalog\" and \"hash\"");
     out.remote = std::move(r);
   }
 
   auto bundles = root.find("bundles");
-  if (bundles == root.end() || !bundles->is_array()) return Fail::Fail("catalog file has no \"bundles\" list");
+  if (bundles == root.end() || !bundles->is_array())
+    return Fail::Fail("catalog file has no \"bundles\" list");
   std::set<std::string> bundleNames;
   for (const auto& b : *bundles) {
     if (!b.is_object()) return Fail::Fail("a bundle entry is not an object");
@@ -74,7 +74,8 @@ Outcome<CatalogFile> ParseCatalogFile(std::string_view bytes) {
     bundle.size = size->get<int64_t>();
     if (!GetText(b, "sha256", bundle.sha256) || !IsSha256Hex(bundle.sha256))
       return Fail::Fail("bundle " + bundle.name + " has no valid sha256");
-    if (!bundleNames.insert(bundle.name).second) return Fail::Fail("bundle " + bundle.name + " is listed twice");
+    if (!bundleNames.insert(bundle.name).second)
+      return Fail::Fail("bundle " + bundle.name + " is listed twice");
     out.bundles.push_back(std::move(bundle));
   }
 

@@ -42,7 +42,7 @@ struct CatalogBundle {
 struct CatalogAsset {
   std::string name;  // name of the asset inside its bundle
   ResourceType type = ResourceType::TextAsset;
-  std::string bundle;  // name of the bundle that holds it
+  std::string bundle;            // name of the bundle that holds it
   std::vector<CatalogKey> keys;  // the first is its primary key; a key shared by assets is a label
   friend bool operator==(const CatalogAsset&, const CatalogAsset&) = default;
 };

@@ -10,7 +10,7 @@
 namespace engine {
 
 class CatalogKey {
-public:
+ public:
   CatalogKey(std::string text) : value_(std::move(text)) {}
   CatalogKey(const char* text) : value_(std::string(text)) {}
   explicit CatalogKey(int64_t number) : value_(number) {}
@@ -28,10 +28,11 @@ public:
   friend bool operator==(const CatalogKey&, const CatalogKey&) = default;
 
   size_t Hash() const {
-    return IsText() ? std::hash<std::string>()(Text()) : std::hash<int64_t>()(Number()) ^ 0x9e3779b97f4a7c15ull;
+    return IsText() ? std::hash<std::string>()(Text())
+                    : std::hash<int64_t>()(Number()) ^ 0x9e3779b97f4a7c15ull;
   }
 
-private:
+ private:
   std::variant<std::string, int64_t> value_;
 };
 

@@ -36,8 +36,8 @@ Outcome<CheckedCatalog> CheckCatalog(std::string_view bytes, std::string_view si
 bool IsPlainName(const std::string& id) {
   if (id.empty() || id.size() > 128 || id[0] == '.') return false;
   return std::all_of(id.begin(), id.end(), [](char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' ||
-           c == '.';
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+           c == '-' || c == '.';
   });
 }
 
@@ -81,16 +81,24 @@ std::vector<LocationPtr> LocateAll(const CatalogKey& key, ResourceType type) {
 template <class T>
 constexpr ResourceType TypeOf();
 template <>
-constexpr ResourceType TypeOf<TextAsset>() { return ResourceType::TextAsset; }
+constexpr ResourceType TypeOf<TextAsset>() {
+  return ResourceType::TextAsset;
+}
 template <>
-constexpr ResourceType TypeOf<Sprite>() { return ResourceType::Sprite; }
+constexpr ResourceType TypeOf<Sprite>() {
+  return ResourceType::Sprite;
+}
 template <>
-constexpr ResourceType TypeOf<SpriteAtlas>() { return ResourceType::SpriteAtlas; }
+constexpr ResourceType TypeOf<SpriteAtlas>() {
+  return ResourceType::SpriteAtlas;
+}
 
-Outcome<std::shared_ptr<const TextAsset>> LoadFrom(const BundleArchive& a, const std::string& name, const TextAsset*) {
+Outcome<std::shared_ptr<const TextAsset>> LoadFrom(const BundleArchive& a, const std::string& name,
+                                                   const TextAsset*) {
   return a.LoadText(name);
 }
-Outcome<std::shared_ptr<const Sprite>> LoadFrom(const BundleArchive& a, const std::string& name, const Sprite*) {
+Outcome<std::shared_ptr<const Sprite>> LoadFrom(const BundleArchive& a, const std::string& name,
+                                                const Sprite*) {
   return a.LoadSprite(name);
 }
 Outcome<std::shared_ptr<const SpriteAtlas>> LoadFrom(const BundleArchive& a, const std::string& name,
@@ -137,7 +145,8 @@ void InitializeOperation::Step() {
   auto bytes = ReadWholeFile(path);
   if (!bytes) return Fail("Cannot read the shipped catalog: " + bytes.Error());
   auto signature = ReadWholeFile(SignaturePath(path));
-  if (!signature) return Fail("The shipped catalog " + path.string() + " has no signature: " + signature.Error());
+  if (!signature)
+    return Fail("The shipped catalog " + path.string() + " has no signature: " + signature.Error());
   auto shipped = CheckCatalog(bytes.Value(), signature.Value());
   if (!shipped) return Fail("The shipped catalog " + path.string() + " was refused: " + shipped.Error());
   CheckedCatalog use = std::move(shipped).Value();
@@ -150,13 +159,14 @@ void InitializeOperation::Step() {
     if (std::filesystem::exists(cachedPath, ec)) {
       auto cachedBytes = ReadWholeFile(cachedPath);
       auto cachedSignature = ReadWholeFile(SignaturePath(cachedPath));
-      auto cached = cachedBytes && cachedSignature ? CheckCatalog(cachedBytes.Value(), cachedSignature.Value())
-                                                   : Outcome<CheckedCatalog>::Fail("cannot read it");
+      auto cached = cachedBytes && cachedSignature
+                        ? CheckCatalog(cachedBytes.Value(), cachedSignature.Value())
+                        : Outcome<CheckedCatalog>::Fail("cannot read it");
       if (cached && cached.Value().locator->Id() == id) {
         use = std::move(cached).Value();
       } else {
-        Console::Warning("The cached catalog " + cachedPath.string() + " was refused and removed: " +
-                         (cached ? "it has another id" : cached.Error()));
+        Console::Warning("The cached catalog " + cachedPath.string() +
+                         " was refused and removed: " + (cached ? "it has another id" : cached.Error()));
         std::filesystem::remove(cachedPath, ec);
         std::filesystem::remove(SignaturePath(cachedPath), ec);
       }
@@ -184,8 +194,8 @@ void CheckUpdatesOperation::Step() {
     started_ = true;
     for (const auto& locator : s.locators)
       if (locator->Remote())
-        probes_.push_back(
-            {locator->Id(), locator->Remote()->hash, StartGet(locator->Remote()->hash, s.settings.catalogRequestTimeoutSeconds)});
+        probes_.push_back({locator->Id(), locator->Remote()->hash,
+                           StartGet(locator->Remote()->hash, s.settings.catalogRequestTimeoutSeconds)});
   }
   for (const auto& p : probes_)
     if (!p.request->IsDone()) return;
@@ -220,13 +230,15 @@ void UpdateCatalogsOperation::Step() {
     if (init_.Check(*this) != InitializationWait::State::Ready) return;
     started_ = true;
     for (const auto& id : ids_) {
-      auto it = std::find_if(s.locators.begin(), s.locators.end(), [&](const auto& l) { return l->Id() == id; });
+      auto it =
+          std::find_if(s.locators.begin(), s.locators.end(), [&](const auto& l) { return l->Id() == id; });
       if (it == s.locators.end()) return Fail("No catalog with the id " + id + " is in use");
       if (!(*it)->Remote()) return Fail("The catalog " + id + " has no remote address");
       if (!IsPlainName(id)) return Fail("The catalog id " + id + " cannot name a cache file");
       const std::string& url = (*it)->Remote()->catalog;
       int timeout = s.settings.catalogRequestTimeoutSeconds;
-      fetches_.push_back({id, url, StartGet(url, timeout), StartGet(url + std::string(kSignatureSuffix), timeout)});
+      fetches_.push_back(
+          {id, url, StartGet(url, timeout), StartGet(url + std::string(kSignatureSuffix), timeout)});
     }
   }
   for (const auto& f : fetches_)
@@ -252,8 +264,8 @@ void UpdateCatalogsOperation::Commit() {
     auto catalog = CheckCatalog(bytes, signature);
     if (!catalog) return Fail("The catalog from " + f.url + " was refused: " + catalog.Error());
     if (catalog.Value().locator->Id() != f.catalogId)
-      return Fail("The catalog from " + f.url + " has the id " + catalog.Value().locator->Id() + ", expected " +
-                  f.catalogId);
+      return Fail("The catalog from " + f.url + " has the id " + catalog.Value().locator->Id() +
+                  ", expected " + f.catalogId);
     checked.push_back({f.catalogId, bytes, signature, std::move(catalog).Value()});
   }
   // Everything checked: cache and put in use. The signature goes first, so a crash in between
@@ -295,7 +307,8 @@ void BundleAcquisition::Step() {
   }
   if (!started_) {
     started_ = true;
-    if (auto open = s.bundles.FindOpen(data->sha256)) return Finish(Outcome<std::shared_ptr<const BundleArchive>>::Ok(open));
+    if (auto open = s.bundles.FindOpen(data->sha256))
+      return Finish(Outcome<std::shared_ptr<const BundleArchive>>::Ok(open));
     std::string id = ContentCatalog::ResolveInternalId(*bundle_);
     if (!IsRemoteAddress(id)) return Finish(s.bundles.OpenLocal(*data, s.ShippedFolder(), id));
     if (s.bundles.IsCached(*data)) {
@@ -319,7 +332,8 @@ void BundleUser::AcquireBundlesOf(const std::vector<LocationPtr>& locations) {
   for (const auto& l : locations)
     for (const auto& dep : l->Dependencies()) {
       if (dep->Type() != ResourceType::Bundle) continue;
-      bool known = std::any_of(acquisitions_.begin(), acquisitions_.end(), [&](const auto& a) { return a->Bundle() == dep; });
+      bool known = std::any_of(acquisitions_.begin(), acquisitions_.end(),
+                               [&](const auto& a) { return a->Bundle() == dep; });
       if (!known) acquisitions_.push_back(std::make_unique<BundleAcquisition>(dep));
     }
 }
@@ -407,7 +421,8 @@ void LoadAssetsOperation<T>::Step() {
     started_ = true;
     locations_ = LocateAll(key_, TypeOf<T>());
     if (locations_.empty())
-      return this->Fail(std::string("No ") + ResourceTypeName(TypeOf<T>()) + " asset under the key " + key_.ToString());
+      return this->Fail(std::string("No ") + ResourceTypeName(TypeOf<T>()) + " asset under the key " +
+                        key_.ToString());
     AcquireBundlesOf(locations_);
   }
   std::string error;
@@ -486,7 +501,8 @@ void LoadSceneOperation::Step() {
     auto name = archive->SceneName(location_->InternalId());
     if (!name) return Fail(name.Error());
     if (!Scenes::IsRegistered(name.Value()))
-      return Fail("The scene " + name.Value() + " of " + key_.ToString() + " is not registered with the engine");
+      return Fail("The scene " + name.Value() + " of " + key_.ToString() +
+                  " is not registered with the engine");
     pending_ = SceneInstance(name.Value(), archive);
     if (!activate_) {
       result = pending_;
@@ -496,7 +512,8 @@ void LoadSceneOperation::Step() {
   }
   auto load = pending_.Activation();
   if (!load->Done()) return;
-  if (!load->Succeeded()) return Fail("The scene " + pending_.SceneName() + " did not load: " + load->Error());
+  if (!load->Succeeded())
+    return Fail("The scene " + pending_.SceneName() + " did not load: " + load->Error());
   result = pending_;
   Succeed();
 }

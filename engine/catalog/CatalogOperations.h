@@ -21,22 +21,22 @@ namespace engine::detail {
 // For operations that need the catalog: starts the initialisation when nobody has, and tells
 // whether the operation can go on. On a failed initialisation it fails the operation.
 class InitializationWait {
-public:
+ public:
   enum class State { Ready, Waiting, Failed };
   State Check(Operation& op);
 
-private:
+ private:
   std::shared_ptr<Operation> waitingFor_;
 };
 
 class InitializeOperation final : public Operation {
-public:
+ public:
   void Step() override;
 };
 
 // Gets one bundle ready for reading: opens a local or cached one, or downloads it first.
 class BundleAcquisition {
-public:
+ public:
   explicit BundleAcquisition(LocationPtr bundle) : bundle_(std::move(bundle)) {}
   void Step();
   bool Done() const { return done_; }
@@ -47,7 +47,7 @@ public:
   int64_t DownloadTotal() const { return fetch_ ? fetch_->Size() : 0; }
   int64_t DownloadedBytes() const { return fetch_ ? fetch_->Downloaded() : 0; }
 
-private:
+ private:
   void Finish(Outcome<std::shared_ptr<const BundleArchive>> opened);
   LocationPtr bundle_;
   std::shared_ptr<BundleFetch> fetch_;
@@ -59,7 +59,7 @@ private:
 
 // Base of the loads: resolves the locations, gets their bundles, then reads the assets.
 class BundleUser {
-protected:
+ protected:
   // Adds acquisitions for the bundles the locations depend on (each bundle once).
   void AcquireBundlesOf(const std::vector<LocationPtr>& locations);
   // Steps the acquisitions; true once all are done. error: the first failure, when one failed.
@@ -70,12 +70,12 @@ protected:
 };
 
 class CheckUpdatesOperation final : public ResultOperation<std::vector<std::string>> {
-public:
+ public:
   ~CheckUpdatesOperation() override;
   void Step() override;
   void DropResults() override;
 
-private:
+ private:
   struct Probe {
     std::string catalogId, url;
     std::unique_ptr<HttpRequest> request;
@@ -86,13 +86,13 @@ private:
 };
 
 class UpdateCatalogsOperation final : public ResultOperation<std::vector<std::string>> {
-public:
+ public:
   explicit UpdateCatalogsOperation(std::vector<std::string> ids);
   ~UpdateCatalogsOperation() override;
   void Step() override;
   void DropResults() override;
 
-private:
+ private:
   struct Fetch {
     std::string catalogId, url;
     std::unique_ptr<HttpRequest> catalog, signature;
@@ -105,13 +105,13 @@ private:
 };
 
 class DownloadOperation final : public Operation {
-public:
+ public:
   explicit DownloadOperation(std::vector<LocationPtr> locations) : locations_(std::move(locations)) {}
   void Step() override;
   DownloadStatus Download() const override;
   void DropResults() override { fetches_.clear(); }
 
-private:
+ private:
   InitializationWait init_;
   std::vector<LocationPtr> locations_;
   bool started_ = false;
@@ -119,10 +119,12 @@ private:
 };
 
 template <class T>
-class LoadAssetsOperation final : public ResultOperation<std::vector<std::shared_ptr<const T>>>, private BundleUser {
-public:
+class LoadAssetsOperation final : public ResultOperation<std::vector<std::shared_ptr<const T>>>,
+                                  private BundleUser {
+ public:
   using PerAsset = std::function<void(const std::shared_ptr<const T>&)>;
-  LoadAssetsOperation(CatalogKey key, PerAsset perAsset) : key_(std::move(key)), perAsset_(std::move(perAsset)) {}
+  LoadAssetsOperation(CatalogKey key, PerAsset perAsset)
+      : key_(std::move(key)), perAsset_(std::move(perAsset)) {}
   void Step() override;
   DownloadStatus Download() const override { return AcquisitionStatus(this->done); }
   void DropResults() override {
@@ -131,7 +133,7 @@ public:
     perAsset_ = nullptr;
   }
 
-private:
+ private:
   InitializationWait init_;
   CatalogKey key_;
   PerAsset perAsset_;
@@ -140,7 +142,7 @@ private:
 };
 
 class LoadSpriteOperation final : public ResultOperation<std::shared_ptr<const Sprite>>, private BundleUser {
-public:
+ public:
   LoadSpriteOperation(std::string key, std::string subObjectName, bool subObjectGiven);
   void Step() override;
   DownloadStatus Download() const override { return AcquisitionStatus(done); }
@@ -149,7 +151,7 @@ public:
     acquisitions_.clear();
   }
 
-private:
+ private:
   InitializationWait init_;
   std::string key_, subObject_;
   bool started_ = false;
@@ -157,7 +159,7 @@ private:
 };
 
 class LoadSceneOperation final : public ResultOperation<SceneInstance>, private BundleUser {
-public:
+ public:
   LoadSceneOperation(CatalogKey key, bool activateOnLoad) : key_(std::move(key)), activate_(activateOnLoad) {}
   void Step() override;
   DownloadStatus Download() const override { return AcquisitionStatus(done); }
@@ -166,7 +168,7 @@ public:
     acquisitions_.clear();
   }
 
-private:
+ private:
   InitializationWait init_;
   CatalogKey key_;
   bool activate_;
@@ -180,7 +182,7 @@ private:
 // needs no work of its own.
 template <class T>
 class ImmediateOperation final : public ResultOperation<T> {
-public:
+ public:
   ImmediateOperation() = default;
   explicit ImmediateOperation(std::string failure) : failure_(std::move(failure)) {}
   void Step() override {
@@ -191,7 +193,7 @@ public:
     }
   }
 
-private:
+ private:
   std::string failure_;
 };
 

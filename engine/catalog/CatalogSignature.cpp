@@ -33,9 +33,10 @@ Outcome<void> VerifyCatalogSignature(std::string_view publicKeyPem, std::string_
                                      std::string_view signatureText) {
   if (publicKeyPem.empty()) return Outcome<void>::Fail("no catalog public key is configured");
 
-  std::unique_ptr<BIO, BioFree> bio(BIO_new_mem_buf(publicKeyPem.data(), static_cast<int>(publicKeyPem.size())));
-  std::unique_ptr<EVP_PKEY, PkeyFree> key(
-      bio ? PEM_read_bio_PUBKEY(bio.get(), nullptr, nullptr, nullptr) : nullptr);
+  std::unique_ptr<BIO, BioFree> bio(
+      BIO_new_mem_buf(publicKeyPem.data(), static_cast<int>(publicKeyPem.size())));
+  std::unique_ptr<EVP_PKEY, PkeyFree> key(bio ? PEM_read_bio_PUBKEY(bio.get(), nullptr, nullptr, nullptr)
+                                              : nullptr);
   if (!key) return Outcome<void>::Fail("the catalog public key is not a readable PEM public key");
   if (EVP_PKEY_get_id(key.get()) != EVP_PKEY_ED25519)
     return Outcome<void>::Fail("the catalog public key is not an Ed25519 key");

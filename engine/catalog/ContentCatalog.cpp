@@ -73,7 +73,8 @@ void RemoveOwnFrameHook() {
 void Schedule(const std::shared_ptr<Operation>& op) {
   auto& s = State();
   EnsureFrameHook();
-  if (std::find(s.operations.begin(), s.operations.end(), op) == s.operations.end()) s.operations.push_back(op);
+  if (std::find(s.operations.begin(), s.operations.end(), op) == s.operations.end())
+    s.operations.push_back(op);
 }
 
 void Operation::Succeed() {
@@ -153,7 +154,8 @@ int OperationHandle::AddCompleted(std::function<void(const OperationHandle&)> ca
 void OperationHandle::RemoveCompleted(int id) const {
   if (!op_) return;
   auto& list = op_->callbacks;
-  list.erase(std::remove_if(list.begin(), list.end(), [id](const auto& c) { return c.first == id; }), list.end());
+  list.erase(std::remove_if(list.begin(), list.end(), [id](const auto& c) { return c.first == id; }),
+             list.end());
 }
 
 // --- Settings ---------------------------------------------------------------------------------------
@@ -178,11 +180,12 @@ OperationHandle ContentCatalog::Initialize(bool autoReleaseHandle) {
 bool ContentCatalog::IsInitialized() { return detail::State().initialized; }
 
 CatalogHandle<std::vector<std::string>> ContentCatalog::CheckForCatalogUpdates(bool autoReleaseHandle) {
-  return CatalogHandle<std::vector<std::string>>(detail::Start<detail::CheckUpdatesOperation>(autoReleaseHandle));
+  return CatalogHandle<std::vector<std::string>>(
+      detail::Start<detail::CheckUpdatesOperation>(autoReleaseHandle));
 }
 
 CatalogHandle<std::vector<std::string>> ContentCatalog::UpdateCatalogs(std::vector<std::string> catalogIds,
-                                                                      bool autoReleaseHandle) {
+                                                                       bool autoReleaseHandle) {
   return CatalogHandle<std::vector<std::string>>(
       detail::Start<detail::UpdateCatalogsOperation>(autoReleaseHandle, std::move(catalogIds)));
 }
@@ -227,11 +230,13 @@ template CatalogHandle<std::vector<std::shared_ptr<const TextAsset>>> ContentCat
     const CatalogKey&, std::function<void(const std::shared_ptr<const TextAsset>&)>);
 template CatalogHandle<std::vector<std::shared_ptr<const Sprite>>> ContentCatalog::LoadAssets<Sprite>(
     const CatalogKey&, std::function<void(const std::shared_ptr<const Sprite>&)>);
-template CatalogHandle<std::vector<std::shared_ptr<const SpriteAtlas>>> ContentCatalog::LoadAssets<SpriteAtlas>(
-    const CatalogKey&, std::function<void(const std::shared_ptr<const SpriteAtlas>&)>);
+template CatalogHandle<std::vector<std::shared_ptr<const SpriteAtlas>>>
+ContentCatalog::LoadAssets<SpriteAtlas>(const CatalogKey&,
+                                        std::function<void(const std::shared_ptr<const SpriteAtlas>&)>);
 
 CatalogHandle<std::shared_ptr<const Sprite>> ContentCatalog::LoadSprite(const std::string& key) {
-  return CatalogHandle<std::shared_ptr<const Sprite>>(detail::Start<detail::LoadSpriteOperation>(false, key, "", false));
+  return CatalogHandle<std::shared_ptr<const Sprite>>(
+      detail::Start<detail::LoadSpriteOperation>(false, key, "", false));
 }
 
 CatalogHandle<std::shared_ptr<const Sprite>> ContentCatalog::LoadSprite(const std::string& key,
@@ -240,8 +245,8 @@ CatalogHandle<std::shared_ptr<const Sprite>> ContentCatalog::LoadSprite(const st
       detail::Start<detail::LoadSpriteOperation>(false, key, subObjectName, true));
 }
 
-CatalogHandle<SceneInstance> ContentCatalog::LoadScene(const CatalogKey& key, SceneLoadMode, bool activateOnLoad,
-                                                       int priority) {
+CatalogHandle<SceneInstance> ContentCatalog::LoadScene(const CatalogKey& key, SceneLoadMode,
+                                                       bool activateOnLoad, int priority) {
   auto op = detail::Start<detail::LoadSceneOperation>(false, key, activateOnLoad);
   op->priority = priority;
   return CatalogHandle<SceneInstance>(op);
@@ -268,7 +273,8 @@ void ContentCatalog::Release(const OperationHandle& handle) {
 void ContentCatalog::Pump() {
   auto& s = detail::State();
   auto ops = s.operations;
-  std::stable_sort(ops.begin(), ops.end(), [](const auto& a, const auto& b) { return a->priority > b->priority; });
+  std::stable_sort(ops.begin(), ops.end(),
+                   [](const auto& a, const auto& b) { return a->priority > b->priority; });
   for (const auto& op : ops) {
     if (op->released || op->done) continue;
     try {

@@ -42,7 +42,7 @@
 namespace engine {
 
 class ContentCatalog {
-public:
+ public:
   // --- Settings -------------------------------------------------------------------------------
   // Settings apply to the next initialisation; placeholders are filled when a catalog is read.
   static void Configure(CatalogSettings settings);
@@ -93,7 +93,8 @@ public:
   // Loads the scene asset's bundle, then (with activateOnLoad) the engine scene in single mode;
   // done when the engine has loaded it. Without activateOnLoad, done once it can be activated
   // (SceneInstance::Activate).
-  static CatalogHandle<SceneInstance> LoadScene(const CatalogKey& key, SceneLoadMode mode = SceneLoadMode::Single,
+  static CatalogHandle<SceneInstance> LoadScene(const CatalogKey& key,
+                                                SceneLoadMode mode = SceneLoadMode::Single,
                                                 bool activateOnLoad = true, int priority = 100);
   // Releases a scene load (its bundle goes once nothing else uses it). With single-mode scenes
   // the scene's objects stay until the next scene load replaces them.

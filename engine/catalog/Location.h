@@ -21,7 +21,7 @@ struct BundleSizeData {
 };
 
 class Location {
-public:
+ public:
   Location(std::string locatorId, std::string primaryKey, std::string internalId, ResourceType type,
            std::vector<LocationPtr> dependencies, std::shared_ptr<const BundleSizeData> sizeData)
       : locatorId_(std::move(locatorId)),
@@ -43,7 +43,7 @@ public:
   // Present on bundle locations only.
   const BundleSizeData* SizeData() const { return sizeData_.get(); }
 
-private:
+ private:
   std::string locatorId_;
   std::string primaryKey_;
   std::string internalId_;

@@ -25,7 +25,7 @@ using VariableLookup = std::function<std::optional<std::string>(const std::strin
 Outcome<std::string> ExpandVariables(const std::string& text, const VariableLookup& lookup);
 
 class Locator {
-public:
+ public:
   // Fails on an unknown placeholder.
   static Outcome<std::shared_ptr<Locator>> Build(const CatalogFile& file, const VariableLookup& lookup);
 
@@ -38,12 +38,13 @@ public:
 
   // The locations under a key, in catalog order, keeping only those of the given type when one
   // is given. Empty when the key is unknown or nothing matches.
-  std::vector<LocationPtr> Locate(const CatalogKey& key, std::optional<ResourceType> type = std::nullopt) const;
+  std::vector<LocationPtr> Locate(const CatalogKey& key,
+                                  std::optional<ResourceType> type = std::nullopt) const;
 
   // All bundle locations, in catalog order.
   const std::vector<LocationPtr>& Bundles() const { return bundles_; }
 
-private:
+ private:
   std::string id_;
   std::optional<CatalogRemote> remote_;
   std::vector<CatalogKey> keys_;

@@ -30,7 +30,8 @@ struct DownloadStatus {
   int64_t downloadedBytes = 0;
   bool isDone = false;
   float Percent() const {
-    return totalBytes > 0 ? static_cast<float>(downloadedBytes) / static_cast<float>(totalBytes) : (isDone ? 1.f : 0.f);
+    return totalBytes > 0 ? static_cast<float>(downloadedBytes) / static_cast<float>(totalBytes)
+                          : (isDone ? 1.f : 0.f);
   }
 };
 
@@ -40,7 +41,7 @@ namespace detail {
 
 // The state every operation shares; the catalog's operations derive from it (CatalogOperations.h).
 class Operation : public std::enable_shared_from_this<Operation> {
-public:
+ public:
   using Callback = std::function<void(const OperationHandle&)>;
   virtual ~Operation() = default;
 
@@ -68,14 +69,14 @@ public:
 
 template <class T>
 class ResultOperation : public Operation {
-public:
+ public:
   T result{};
 };
 
 }  // namespace detail
 
 class OperationHandle {
-public:
+ public:
   OperationHandle() = default;
   explicit OperationHandle(std::shared_ptr<detail::Operation> op) : op_(std::move(op)) {}
 
@@ -101,14 +102,14 @@ public:
   friend bool operator==(const OperationHandle& a, const OperationHandle& b) { return a.op_ == b.op_; }
   const std::shared_ptr<detail::Operation>& Internal() const { return op_; }
 
-protected:
+ protected:
   std::shared_ptr<detail::Operation> op_;
 };
 
 // A handle whose operation gives a result of type T.
 template <class T>
 class CatalogHandle : public OperationHandle {
-public:
+ public:
   CatalogHandle() = default;
   explicit CatalogHandle(std::shared_ptr<detail::ResultOperation<T>> op) : OperationHandle(std::move(op)) {}
 
@@ -124,7 +125,7 @@ public:
         [callback = std::move(callback)](const OperationHandle& h) { callback(CatalogHandle<T>::From(h)); });
   }
 
-private:
+ private:
   // The typed view of the handle a completion callback is given (it is this one's operation).
   static CatalogHandle<T> From(const OperationHandle& h) {
     CatalogHandle<T> out;

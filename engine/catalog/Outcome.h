@@ -10,7 +10,7 @@ namespace engine {
 
 template <class T>
 class Outcome {
-public:
+ public:
   static Outcome Ok(T value) { return Outcome(std::move(value)); }
   static Outcome Fail(std::string error) {
     Outcome o;
@@ -25,7 +25,7 @@ public:
   T&& Value() && { return std::move(*value_); }
   const std::string& Error() const { return error_; }
 
-private:
+ private:
   Outcome() = default;
   explicit Outcome(T value) : value_(std::move(value)) {}
   std::optional<T> value_;
@@ -34,7 +34,7 @@ private:
 
 template <>
 class Outcome<void> {
-public:
+ public:
   static Outcome Ok() { return Outcome(true, {}); }
   static Outcome Fail(std::string error) { return Outcome(false, std::move(error)); }
 
@@ -42,7 +42,7 @@ public:
   explicit operator bool() const { return ok_; }
   const std::string& Error() const { return error_; }
 
-private:
+ private:
   Outcome(bool ok, std::string error) : ok_(ok), error_(std::move(error)) {}
   bool ok_;
   std::string error_;

@@ -11,8 +11,10 @@ CatalogHandle<std::shared_ptr<const Sprite>> SpriteReference::LoadAsset() {
   using Handle = CatalogHandle<std::shared_ptr<const Sprite>>;
   using Failed = detail::ImmediateOperation<std::shared_ptr<const Sprite>>;
   if (IsValid())
-    return Handle(detail::Start<Failed>(false, "The sprite reference " + assetKey_ + " already holds a load"));
-  if (!RuntimeKeyIsValid()) return Handle(detail::Start<Failed>(false, "The sprite reference holds no asset"));
+    return Handle(
+        detail::Start<Failed>(false, "The sprite reference " + assetKey_ + " already holds a load"));
+  if (!RuntimeKeyIsValid())
+    return Handle(detail::Start<Failed>(false, "The sprite reference holds no asset"));
   handle_ = subObjectName_.empty() ? ContentCatalog::LoadSprite(assetKey_)
                                    : ContentCatalog::LoadSprite(assetKey_, subObjectName_);
   return handle_;
@@ -27,10 +29,12 @@ void SpriteReference::ReleaseAsset() {
   handle_ = {};
 }
 
-CatalogHandle<SceneInstance> SceneReference::LoadScene(SceneLoadMode mode, bool activateOnLoad, int priority) {
+CatalogHandle<SceneInstance> SceneReference::LoadScene(SceneLoadMode mode, bool activateOnLoad,
+                                                       int priority) {
   using Handle = CatalogHandle<SceneInstance>;
   using Failed = detail::ImmediateOperation<SceneInstance>;
-  if (IsValid()) return Handle(detail::Start<Failed>(false, "The scene reference " + key_ + " already holds a load"));
+  if (IsValid())
+    return Handle(detail::Start<Failed>(false, "The scene reference " + key_ + " already holds a load"));
   if (!RuntimeKeyIsValid()) return Handle(detail::Start<Failed>(false, "The scene reference holds no scene"));
   handle_ = ContentCatalog::LoadScene(CatalogKey(key_), mode, activateOnLoad, priority);
   return handle_;

@@ -4,11 +4,16 @@ namespace engine {
 
 const char* ResourceTypeName(ResourceType type) {
   switch (type) {
-    case ResourceType::Bundle: return "bundle";
-    case ResourceType::TextAsset: return "text";
-    case ResourceType::Sprite: return "sprite";
-    case ResourceType::SpriteAtlas: return "atlas";
-    case ResourceType::Scene: return "scene";
+    case ResourceType::Bundle:
+      return "bundle";
+    case ResourceType::TextAsset:
+      return "text";
+    case ResourceType::Sprite:
+      return "sprite";
+    case ResourceType::SpriteAtlas:
+      return "atlas";
+    case ResourceType::Scene:
+      return "scene";
   }
   return "unknown";
 }

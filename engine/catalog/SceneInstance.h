@@ -14,7 +14,7 @@ class BundleArchive;
 enum class SceneLoadMode { Single };
 
 class SceneInstance {
-public:
+ public:
   SceneInstance() = default;
   SceneInstance(std::string sceneName, std::shared_ptr<const BundleArchive> bundle);
 
@@ -27,7 +27,7 @@ public:
   // activate on load was). Returns the engine's load.
   std::shared_ptr<SceneLoad> Activate() const;
 
-private:
+ private:
   struct State {
     std::string sceneName;
     std::shared_ptr<const BundleArchive> bundle;

@@ -9,7 +9,7 @@
 namespace engine {
 
 class SceneReference {
-public:
+ public:
   SceneReference() = default;
   explicit SceneReference(std::string key) : key_(std::move(key)) {}
 
@@ -20,12 +20,12 @@ public:
   bool IsValid() const { return handle_.IsValid(); }
   const CatalogHandle<SceneInstance>& OperationHandle() const { return handle_; }
 
-  CatalogHandle<SceneInstance> LoadScene(SceneLoadMode mode = SceneLoadMode::Single, bool activateOnLoad = true,
-                                         int priority = 100);
+  CatalogHandle<SceneInstance> LoadScene(SceneLoadMode mode = SceneLoadMode::Single,
+                                         bool activateOnLoad = true, int priority = 100);
   // Asks the catalog to unload the held scene (ContentCatalog::UnloadScene) and forgets it.
   engine::OperationHandle UnloadScene();
 
-private:
+ private:
   std::string key_;
   CatalogHandle<SceneInstance> handle_;
 };

@@ -12,7 +12,7 @@
 namespace engine {
 
 class SpriteReference {
-public:
+ public:
   SpriteReference() = default;
   explicit SpriteReference(std::string assetKey, std::string subObjectName = {})
       : assetKey_(std::move(assetKey)), subObjectName_(std::move(subObjectName)) {}
@@ -31,7 +31,7 @@ public:
   // Releases the held load; without one, a warning on the console.
   void ReleaseAsset();
 
-private:
+ private:
   std::string assetKey_;
   std::string subObjectName_;
   CatalogHandle<std::shared_ptr<const Sprite>> handle_;

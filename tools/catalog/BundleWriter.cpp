@@ -32,7 +32,7 @@ uint32_t BigEndian32(std::string_view b, size_t at) {
 
 // Holds the in-memory archive while it is written; zip_close hands the bytes to the source.
 class MemoryZip {
-public:
+ public:
   MemoryZip() {
     zip_error_init(&error_);
     source_ = zip_source_buffer_create(nullptr, 0, 0, &error_);
@@ -79,7 +79,7 @@ public:
     return Outcome<std::string>::Ok(std::move(out));
   }
 
-private:
+ private:
   zip_error_t error_;
   zip_source_t* source_ = nullptr;
   zip_t* archive_ = nullptr;
@@ -90,14 +90,16 @@ private:
 
 Outcome<engine::SpriteRect> PngBounds(std::string_view bytes) {
   static const char kSignature[] = "\x89PNG\r\n\x1a\n";
-  if (bytes.size() < 24 || bytes.substr(0, 8) != std::string_view(kSignature, 8) || bytes.substr(12, 4) != "IHDR")
+  if (bytes.size() < 24 || bytes.substr(0, 8) != std::string_view(kSignature, 8) ||
+      bytes.substr(12, 4) != "IHDR")
     return Outcome<engine::SpriteRect>::Fail("not a PNG image");
   uint32_t w = BigEndian32(bytes, 16), h = BigEndian32(bytes, 20);
   if (w > (1u << 30) || h > (1u << 30)) return Outcome<engine::SpriteRect>::Fail("PNG image is too large");
   return Outcome<engine::SpriteRect>::Ok({0, 0, static_cast<int>(w), static_cast<int>(h)});
 }
 
-Outcome<std::string> WriteBundle(const BundleDescription& bundle, const std::filesystem::path& contentFolder) {
+Outcome<std::string> WriteBundle(const BundleDescription& bundle,
+                                 const std::filesystem::path& contentFolder) {
   using Result = Outcome<std::string>;
   engine::BundleManifest manifest;
   manifest.name = bundle.name;
@@ -118,7 +120,8 @@ Outcome<std::string> WriteBundle(const BundleDescription& bundle, const std::fil
           e.rect = *a.rect;
         } else {
           auto bounds = PngBounds(bytes.Value());
-          if (!bounds) return Result::Fail("sprite " + a.name + " has no rect and " + a.file + " is " + bounds.Error());
+          if (!bounds)
+            return Result::Fail("sprite " + a.name + " has no rect and " + a.file + " is " + bounds.Error());
           e.rect = bounds.Value();
         }
       }

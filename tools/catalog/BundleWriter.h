@@ -10,7 +10,8 @@
 
 namespace catalogtool {
 
-engine::Outcome<std::string> WriteBundle(const BundleDescription& bundle, const std::filesystem::path& contentFolder);
+engine::Outcome<std::string> WriteBundle(const BundleDescription& bundle,
+                                         const std::filesystem::path& contentFolder);
 
 // Width and height from a PNG header; fails for anything else.
 engine::Outcome<engine::SpriteRect> PngBounds(std::string_view bytes);

@@ -41,7 +41,8 @@ engine::Outcome<KeyPair> GenerateKeyPair() {
   std::unique_ptr<EVP_PKEY, PkeyFree> key(raw);
   std::unique_ptr<BIO, BioFree> priv(BIO_new(BIO_s_mem()));
   std::unique_ptr<BIO, BioFree> pub(BIO_new(BIO_s_mem()));
-  if (!priv || !pub || PEM_write_bio_PrivateKey(priv.get(), key.get(), nullptr, nullptr, 0, nullptr, nullptr) != 1 ||
+  if (!priv || !pub ||
+      PEM_write_bio_PrivateKey(priv.get(), key.get(), nullptr, nullptr, 0, nullptr, nullptr) != 1 ||
       PEM_write_bio_PUBKEY(pub.get(), key.get()) != 1)
     return Result::Fail("cannot write the Ed25519 key pair");
   return Result::Ok(KeyPair{BioText(priv.get()), BioText(pub.get())});
@@ -49,10 +50,13 @@ engine::Outcome<KeyPair> GenerateKeyPair() {
 
 engine::Outcome<std::string> SignCatalog(std::string_view privateKeyPem, std::string_view catalogBytes) {
   using Result = engine::Outcome<std::string>;
-  std::unique_ptr<BIO, BioFree> bio(BIO_new_mem_buf(privateKeyPem.data(), static_cast<int>(privateKeyPem.size())));
-  std::unique_ptr<EVP_PKEY, PkeyFree> key(bio ? PEM_read_bio_PrivateKey(bio.get(), nullptr, nullptr, nullptr) : nullptr);
+  std::unique_ptr<BIO, BioFree> bio(
+      BIO_new_mem_buf(privateKeyPem.data(), static_cast<int>(privateKeyPem.size())));
+  std::unique_ptr<EVP_PKEY, PkeyFree> key(bio ? PEM_read_bio_PrivateKey(bio.get(), nullptr, nullptr, nullptr)
+                                              : nullptr);
   if (!key) return Result::Fail("the signing key is not a readable PEM private key");
-  if (EVP_PKEY_get_id(key.get()) != EVP_PKEY_ED25519) return Result::Fail("the signing key is not an Ed25519 key");
+  if (EVP_PKEY_get_id(key.get()) != EVP_PKEY_ED25519)
+    return Result::Fail("the signing key is not an Ed25519 key");
   std::unique_ptr<EVP_MD_CTX, MdCtxFree> ctx(EVP_MD_CTX_new());
   unsigned char sig[64];
   size_t sigLen = sizeof sig;

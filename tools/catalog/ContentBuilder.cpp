@@ -12,7 +12,8 @@ namespace {
 
 using engine::Outcome;
 
-Outcome<void> WriteFile(const std::filesystem::path& path, std::string_view bytes, std::vector<std::filesystem::path>& written) {
+Outcome<void> WriteFile(const std::filesystem::path& path, std::string_view bytes,
+                        std::vector<std::filesystem::path>& written) {
   std::error_code ec;
   std::filesystem::create_directories(path.parent_path(), ec);
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -25,8 +26,8 @@ Outcome<void> WriteFile(const std::filesystem::path& path, std::string_view byte
 
 }  // namespace
 
-Outcome<BuildReport> BuildContent(const std::filesystem::path& contentFolder, const std::filesystem::path& outFolder,
-                                  std::string_view privateKeyPem) {
+Outcome<BuildReport> BuildContent(const std::filesystem::path& contentFolder,
+                                  const std::filesystem::path& outFolder, std::string_view privateKeyPem) {
   using Result = Outcome<BuildReport>;
   auto description = ReadContentDescription(contentFolder);
   if (!description) return Result::Fail(description.Error());
@@ -53,9 +54,11 @@ Outcome<BuildReport> BuildContent(const std::filesystem::path& contentFolder, co
     entry.size = static_cast<int64_t>(bytes.Value().size());
     entry.sha256 = engine::Sha256Hex(bytes.Value());
     auto folder = b.remote ? report.remoteFolder : report.shippedFolder;
-    if (auto w = WriteFile(folder / b.name, bytes.Value(), report.written); !w) return Result::Fail(w.Error());
+    if (auto w = WriteFile(folder / b.name, bytes.Value(), report.written); !w)
+      return Result::Fail(w.Error());
     catalog.bundles.push_back(std::move(entry));
-    for (const auto& a : b.assets) catalog.assets.push_back(engine::CatalogAsset{a.name, a.type, b.name, a.keys});
+    for (const auto& a : b.assets)
+      catalog.assets.push_back(engine::CatalogAsset{a.name, a.type, b.name, a.keys});
   }
 
   std::string text = engine::WriteCatalogFile(catalog);
@@ -67,7 +70,8 @@ Outcome<BuildReport> BuildContent(const std::filesystem::path& contentFolder, co
   if (anyRemote) folders.push_back(report.remoteFolder);
   for (const auto& folder : folders) {
     if (auto w = WriteFile(folder / catalogName, text, report.written); !w) return Result::Fail(w.Error());
-    if (auto w = WriteFile(folder / signatureName, signature.Value(), report.written); !w) return Result::Fail(w.Error());
+    if (auto w = WriteFile(folder / signatureName, signature.Value(), report.written); !w)
+      return Result::Fail(w.Error());
   }
   if (anyRemote) {
     if (auto w = WriteFile(report.remoteFolder / std::string(engine::kCatalogHashFileName),

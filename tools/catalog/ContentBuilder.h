@@ -24,6 +24,7 @@ struct BuildReport {
 };
 
 engine::Outcome<BuildReport> BuildContent(const std::filesystem::path& contentFolder,
-                                          const std::filesystem::path& outFolder, std::string_view privateKeyPem);
+                                          const std::filesystem::path& outFolder,
+                                          std::string_view privateKeyPem);
 
 }  // namespace catalogtool

@@ -1,8 +1,7 @@
 #include "tools/catalog/ContentDescription.h"
 
-#include <nlohmann/json.hpp>
-
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <set>
 #include <sstream>
 
@@ -42,7 +41,8 @@ engine::Outcome<AssetDescription> ParseAsset(const json& a) {
   if (!a.is_object() || !Text(a, "name", out.name)) return R::Fail("an asset has no name");
   std::string type;
   auto parsed = Text(a, "type", type) ? engine::ResourceTypeFromName(type) : std::nullopt;
-  if (!parsed || *parsed == engine::ResourceType::Bundle) return R::Fail("asset " + out.name + " has no valid type");
+  if (!parsed || *parsed == engine::ResourceType::Bundle)
+    return R::Fail("asset " + out.name + " has no valid type");
   out.type = *parsed;
   if (out.type == engine::ResourceType::Scene) {
     if (!Text(a, "scene", out.scene)) return R::Fail("scene " + out.name + " names no engine scene");
@@ -98,17 +98,21 @@ engine::Outcome<ContentDescription> ParseContentDescription(std::string_view byt
     out.remoteBase = base;
   }
   auto bundles = root.find("bundles");
-  if (bundles == root.end() || !bundles->is_array()) return Result::Fail("the description has no \"bundles\" list");
+  if (bundles == root.end() || !bundles->is_array())
+    return Result::Fail("the description has no \"bundles\" list");
   std::set<std::string> bundleNames;
   for (const auto& b : *bundles) {
     BundleDescription bundle;
     if (!b.is_object() || !Text(b, "name", bundle.name)) return Result::Fail("a bundle has no name");
     if (bundle.name.size() <= 7 || bundle.name.substr(bundle.name.size() - 7) != ".bundle" ||
         bundle.name.find_first_of("/\\") != std::string::npos || bundle.name[0] == '.')
-      return Result::Fail("bundle " + bundle.name + ": a bundle name is a plain file name ending in \".bundle\"");
-    if (!bundleNames.insert(bundle.name).second) return Result::Fail("bundle " + bundle.name + " is listed twice");
+      return Result::Fail("bundle " + bundle.name +
+                          ": a bundle name is a plain file name ending in \".bundle\"");
+    if (!bundleNames.insert(bundle.name).second)
+      return Result::Fail("bundle " + bundle.name + " is listed twice");
     if (auto remote = b.find("remote"); remote != b.end()) {
-      if (!remote->is_boolean()) return Result::Fail("bundle " + bundle.name + ": \"remote\" is true or false");
+      if (!remote->is_boolean())
+        return Result::Fail("bundle " + bundle.name + ": \"remote\" is true or false");
       bundle.remote = remote->get<bool>();
     }
     std::string location;
@@ -116,7 +120,8 @@ engine::Outcome<ContentDescription> ParseContentDescription(std::string_view byt
     if (bundle.remote && !bundle.location && !out.remoteBase)
       return Result::Fail("bundle " + bundle.name + " is remote but the description has no remote base");
     auto assets = b.find("assets");
-    if (assets == b.end() || !assets->is_array()) return Result::Fail("bundle " + bundle.name + " has no assets list");
+    if (assets == b.end() || !assets->is_array())
+      return Result::Fail("bundle " + bundle.name + " has no assets list");
     std::set<std::string> assetNames;
     for (const auto& a : *assets) {
       auto asset = ParseAsset(a);

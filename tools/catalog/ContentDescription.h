@@ -22,8 +22,8 @@ struct AssetDescription {
   std::string file;                        // relative to the content folder (not for scenes)
   std::optional<engine::SpriteRect> rect;  // sprite; the whole PNG when absent
   std::vector<std::pair<std::string, engine::SpriteRect>> sprites;  // atlas
-  std::string scene;                       // scene: the registered engine scene's name
-  std::vector<engine::CatalogKey> keys;    // the asset's name when absent
+  std::string scene;                     // scene: the registered engine scene's name
+  std::vector<engine::CatalogKey> keys;  // the asset's name when absent
 };
 
 struct BundleDescription {

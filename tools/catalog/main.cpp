@@ -66,7 +66,8 @@ int Keygen(const std::vector<std::string>& args) {
     std::fprintf(stderr, "wrenfel-catalog: %s\n", pair.Error().c_str());
     return 1;
   }
-  if (!WriteText(args[0], pair.Value().privatePem, 0600) || !WriteText(args[1], pair.Value().publicPem, 0644)) {
+  if (!WriteText(args[0], pair.Value().privatePem, 0600) ||
+      !WriteText(args[1], pair.Value().publicPem, 0644)) {
     std::fprintf(stderr, "wrenfel-catalog: cannot write the key files\n");
     return 1;
   }

@@ -11,11 +11,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const auto& b = *bundle.Value();
   for (const auto& asset : b.Manifest().assets) {
     switch (asset.type) {
-      case engine::ResourceType::TextAsset: (void)b.LoadText(asset.name); break;
-      case engine::ResourceType::Sprite: (void)b.LoadSprite(asset.name); break;
-      case engine::ResourceType::SpriteAtlas: (void)b.LoadAtlas(asset.name); break;
-      case engine::ResourceType::Scene: (void)b.SceneName(asset.name); break;
-      case engine::ResourceType::Bundle: break;
+      case engine::ResourceType::TextAsset:
+        (void)b.LoadText(asset.name);
+        break;
+      case engine::ResourceType::Sprite:
+        (void)b.LoadSprite(asset.name);
+        break;
+      case engine::ResourceType::SpriteAtlas:
+        (void)b.LoadAtlas(asset.name);
+        break;
+      case engine::ResourceType::Scene:
+        (void)b.SceneName(asset.name);
+        break;
+      case engine::ResourceType::Bundle:
+        break;
     }
   }
   return 0;

@@ -12,7 +12,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view bytes(reinterpret_cast<const char*>(data), size);
   auto parsed = engine::ParseCatalogFile(bytes);
   if (!parsed) return 0;
-  auto lookup = [](const std::string& name) -> std::optional<std::string> { return "http://127.0.0.1/" + name; };
+  auto lookup = [](const std::string& name) -> std::optional<std::string> {
+    return "http://127.0.0.1/" + name;
+  };
   if (auto locator = engine::Locator::Build(parsed.Value(), lookup)) {
     for (const auto& key : locator.Value()->Keys()) (void)locator.Value()->Locate(key);
   }

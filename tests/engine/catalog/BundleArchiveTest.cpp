@@ -1,7 +1,6 @@
-#include "engine/catalog/BundleArchive.h"
-
 #include <gtest/gtest.h>
 
+#include "engine/catalog/BundleArchive.h"
 #include "tests/engine/catalog/TestContent.h"
 #include "tools/catalog/BundleWriter.h"
 
@@ -22,7 +21,7 @@ std::string Noise(size_t n) {
 }
 
 class CatalogBundleArchive : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     WriteFile(dir_.Path() / "hello.txt", "hello bytes");
     WriteFile(dir_.Path() / "noise.txt", Noise(4000));
@@ -34,8 +33,13 @@ protected:
         {"noise", ResourceType::TextAsset, "noise.txt", {}, {}, "", {}},
         {"logo", ResourceType::Sprite, "logo.png", std::nullopt, {}, "", {}},
         {"badge", ResourceType::Sprite, "logo.png", SpriteRect{8, 8, 16, 16}, {}, "", {}},
-        {"icons", ResourceType::SpriteAtlas, "logo.png", {}, {{"left", {0, 0, 32, 32}}, {"right", {32, 0, 32, 32}}},
-         "", {}},
+        {"icons",
+         ResourceType::SpriteAtlas,
+         "logo.png",
+         {},
+         {{"left", {0, 0, 32, 32}}, {"right", {32, 0, 32, 32}}},
+         "",
+         {}},
         {"Main", ResourceType::Scene, "", {}, {}, "MainScene", {}},
     };
     auto bytes = catalogtool::WriteBundle(b, dir_.Path());

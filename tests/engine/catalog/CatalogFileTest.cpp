@@ -1,9 +1,9 @@
-#include "engine/catalog/CatalogFile.h"
-
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <nlohmann/json.hpp>
+
+#include "engine/catalog/CatalogFile.h"
 
 namespace engine {
 namespace {
@@ -16,9 +16,10 @@ CatalogFile Sample() {
   c.remote = CatalogRemote{"{Base}/catalog.json", "{Base}/catalog.hash"};
   c.bundles = {{"ui.bundle", "ui.bundle", 120, std::string(64, 'a')},
                {"code.bundle", "{Base}/code.bundle", 4096, std::string(64, '0')}};
-  c.assets = {{"hello", ResourceType::TextAsset, "ui.bundle", {CatalogKey("Texts/hello"), CatalogKey("Texts")}},
-              {"icons", ResourceType::SpriteAtlas, "ui.bundle", {CatalogKey("icons"), CatalogKey(int64_t{42})}},
-              {"Main", ResourceType::Scene, "code.bundle", {CatalogKey("Scenes/Main")}}};
+  c.assets = {
+      {"hello", ResourceType::TextAsset, "ui.bundle", {CatalogKey("Texts/hello"), CatalogKey("Texts")}},
+      {"icons", ResourceType::SpriteAtlas, "ui.bundle", {CatalogKey("icons"), CatalogKey(int64_t{42})}},
+      {"Main", ResourceType::Scene, "code.bundle", {CatalogKey("Scenes/Main")}}};
   return c;
 }
 
@@ -51,11 +52,13 @@ TEST(CatalogFile, MalformedCatalogsFailWithAReason) {
       {"no id", [](ordered_json& j) { j.erase("id"); }, "no id"},
       {"remote without hash", [](ordered_json& j) { j["remote"].erase("hash"); }, "remote"},
       {"bundle without digest", [](ordered_json& j) { j["bundles"][0].erase("sha256"); }, "sha256"},
-      {"upper-case digest", [](ordered_json& j) { j["bundles"][0]["sha256"] = std::string(64, 'A'); }, "sha256"},
+      {"upper-case digest", [](ordered_json& j) { j["bundles"][0]["sha256"] = std::string(64, 'A'); },
+       "sha256"},
       {"negative size", [](ordered_json& j) { j["bundles"][0]["size"] = -1; }, "size"},
       {"fractional size", [](ordered_json& j) { j["bundles"][0]["size"] = 1.5; }, "size"},
       {"bundle listed twice", [](ordered_json& j) { j["bundles"][1]["name"] = "ui.bundle"; }, "twice"},
-      {"asset of an unlisted bundle", [](ordered_json& j) { j["assets"][0]["bundle"] = "x.bundle"; }, "bundle"},
+      {"asset of an unlisted bundle", [](ordered_json& j) { j["assets"][0]["bundle"] = "x.bundle"; },
+       "bundle"},
       {"asset typed as bundle", [](ordered_json& j) { j["assets"][0]["type"] = "bundle"; }, "type"},
       {"asset of unknown type", [](ordered_json& j) { j["assets"][0]["type"] = "mesh"; }, "type"},
       {"asset without keys", [](ordered_json& j) { j["assets"][0]["keys"] = ordered_json::array(); }, "keys"},
@@ -70,7 +73,8 @@ TEST(CatalogFile, MalformedCatalogsFailWithAReason) {
     ASSERT_FALSE(parsed) << c.what;
     EXPECT_NE(parsed.Error().find(c.error), std::string::npos) << c.what << ": " << parsed.Error();
   }
-  for (const char* text : {"", "not json", "[]", "{\"format\":1}", "{"}) EXPECT_FALSE(ParseCatalogFile(text)) << text;
+  for (const char* text : {"", "not json", "[]", "{\"format\":1}", "{"})
+    EXPECT_FALSE(ParseCatalogFile(text)) << text;
 }
 
 }  // namespace

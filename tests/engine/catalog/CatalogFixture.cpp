@@ -41,8 +41,12 @@ std::string StandardDescription() {
 }
 
 std::vector<std::pair<std::string, std::string>> StandardFiles() {
-  return {{"hello.txt", "Hello"},        {"world.txt", "World"},          {"logo.png", PngHeader(24, 12)},
-          {"icons.png", PngHeader(32, 16)}, {"Game.dll.bytes", "game module"}, {"meta.bytes", "metadata image"},
+  return {{"hello.txt", "Hello"},
+          {"world.txt", "World"},
+          {"logo.png", PngHeader(24, 12)},
+          {"icons.png", PngHeader(32, 16)},
+          {"Game.dll.bytes", "game module"},
+          {"meta.bytes", "metadata image"},
           {"blob.bin", BlobBytes()}};
 }
 
@@ -53,9 +57,10 @@ void CatalogTest::SetUp() {
   builds_ = std::make_unique<TempDir>();
   server_ = std::make_unique<testserver::LoopbackServer>(testserver::ServerOptions{.root = served_.Path()});
   server_->Start();
-  listener_ = engine::Console::AddListener([this](const std::string& message, const std::string&, engine::LogType type) {
-    if (type == engine::LogType::Warning) warnings_.push_back(message);
-  });
+  listener_ = engine::Console::AddListener(
+      [this](const std::string& message, const std::string&, engine::LogType type) {
+        if (type == engine::LogType::Warning) warnings_.push_back(message);
+      });
 }
 
 void CatalogTest::TearDown() {
@@ -67,8 +72,8 @@ void CatalogTest::TearDown() {
 }
 
 catalogtool::BuildReport CatalogTest::Build(const std::string& description,
-                                            const std::vector<std::pair<std::string, std::string>>& files, bool ship,
-                                            bool serve) {
+                                            const std::vector<std::pair<std::string, std::string>>& files,
+                                            bool ship, bool serve) {
   auto folder = builds_->Path() / std::to_string(buildCount_++);
   auto report = BuildFixture(folder, description, files);
   std::error_code ec;
@@ -78,7 +83,8 @@ catalogtool::BuildReport CatalogTest::Build(const std::string& description,
     std::filesystem::copy(report.shippedFolder, CatalogFolder(), std::filesystem::copy_options::recursive);
   }
   if (serve && !report.remoteFolder.empty()) {
-    for (const auto& e : std::filesystem::directory_iterator(served_.Path())) std::filesystem::remove_all(e.path());
+    for (const auto& e : std::filesystem::directory_iterator(served_.Path()))
+      std::filesystem::remove_all(e.path());
     std::filesystem::copy(report.remoteFolder, served_.Path(), std::filesystem::copy_options::recursive);
   }
   return report;

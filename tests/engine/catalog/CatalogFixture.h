@@ -25,15 +25,15 @@ std::vector<std::pair<std::string, std::string>> StandardFiles();
 std::string BlobBytes();
 
 class CatalogTest : public engine::testing::EngineTest {
-protected:
+ protected:
   void SetUp() override;
   void TearDown() override;
 
   // Builds content into a fresh folder. With ship, its shipped part replaces the engine's shipped
   // catalog folder; with serve, its remote part replaces what the server serves.
   catalogtool::BuildReport Build(const std::string& description,
-                                 const std::vector<std::pair<std::string, std::string>>& files, bool ship = true,
-                                 bool serve = true);
+                                 const std::vector<std::pair<std::string, std::string>>& files,
+                                 bool ship = true, bool serve = true);
   void BuildStandard() { Build(StandardDescription(), StandardFiles()); }
 
   // Sets the catalog's settings: the test key, the server as remote content base.
@@ -41,7 +41,9 @@ protected:
 
   // Steps frames until the condition holds; false after maxFrames or 20 s of real time.
   bool StepUntil(const std::function<bool()>& condition, int maxFrames = 100000);
-  bool Finish(const engine::OperationHandle& h) { return StepUntil([&] { return h.IsDone() || !h.IsValid(); }); }
+  bool Finish(const engine::OperationHandle& h) {
+    return StepUntil([&] { return h.IsDone() || !h.IsValid(); });
+  }
   // Initialises and fails the test when that does not succeed.
   void InitializeOrFail();
 
@@ -51,7 +53,7 @@ protected:
   testserver::LoopbackServer& Server() { return *server_; }
   std::vector<std::string> ConsoleWarnings() const { return warnings_; }
 
-private:
+ private:
   std::unique_ptr<TempDir> builds_;
   int buildCount_ = 0;
   TempDir served_;

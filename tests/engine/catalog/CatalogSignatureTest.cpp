@@ -1,7 +1,6 @@
-#include "engine/catalog/CatalogSignature.h"
-
 #include <gtest/gtest.h>
 
+#include "engine/catalog/CatalogSignature.h"
 #include "tests/engine/catalog/TestContent.h"
 #include "tools/catalog/CatalogSigner.h"
 
@@ -37,7 +36,8 @@ TEST(CatalogSignature, RefusesChangedBytesOtherKeysAndMalformedInput) {
       {"changed signature", keys.publicPem, kCatalog, flipped, "does not match"},
       {"other key", other.publicPem, kCatalog, sig, "does not match"},
       {"no key", "", kCatalog, sig, "no catalog public key"},
-      {"not a key", "-----BEGIN PUBLIC KEY-----\nAAAA\n-----END PUBLIC KEY-----\n", kCatalog, sig, "not a readable"},
+      {"not a key", "-----BEGIN PUBLIC KEY-----\nAAAA\n-----END PUBLIC KEY-----\n", kCatalog, sig,
+       "not a readable"},
       {"private key given as public", keys.privatePem, kCatalog, sig, "not a readable"},
       {"short signature", keys.publicPem, kCatalog, sig.substr(0, 100), "malformed"},
       {"non-hex signature", keys.publicPem, kCatalog, std::string(128, 'z'), "malformed"},

@@ -1,11 +1,10 @@
-#include "tools/catalog/ContentBuilder.h"
-
 #include <gtest/gtest.h>
 
 #include "engine/catalog/BundleArchive.h"
 #include "engine/catalog/CatalogSignature.h"
 #include "engine/catalog/Digest.h"
 #include "tests/engine/catalog/TestContent.h"
+#include "tools/catalog/ContentBuilder.h"
 
 namespace catalogtool {
 namespace {
@@ -29,8 +28,11 @@ const char* kDescription = R"({
   ]
 })";
 
-const std::vector<std::pair<std::string, std::string>> kFiles = {
-    {"texts/hello.txt", "hello"}, {"logo.png", catalogtest::PngHeader(8, 4)}, {"Game.dll.bytes", "\x7f" "ELF code"}};
+const std::vector<std::pair<std::string, std::string>> kFiles = {{"texts/hello.txt", "hello"},
+                                                                 {"logo.png", catalogtest::PngHeader(8, 4)},
+                                                                 {"Game.dll.bytes",
+                                                                  "\x7f"
+                                                                  "ELF code"}};
 
 TEST(CatalogContentBuilder, WritesASignedCatalogWithShippedAndRemoteParts) {
   TempDir dir;
@@ -85,9 +87,10 @@ TEST(CatalogContentBuilder, BadDescriptionsAndKeysFailWithAReason) {
   const Case cases[] = {
       {"not json", "{", "not a JSON object"},
       {"bundle name without suffix", R"({"id":"m","bundles":[{"name":"ui","assets":[]}]})", ".bundle"},
-      {"bundle name with a folder", R"({"id":"m","bundles":[{"name":"a/ui.bundle","assets":[]}]})", "plain file"},
-      {"remote bundle without base", R"({"id":"m","bundles":[{"name":"r.bundle","remote":true,"assets":[]}]})",
-       "no remote base"},
+      {"bundle name with a folder", R"({"id":"m","bundles":[{"name":"a/ui.bundle","assets":[]}]})",
+       "plain file"},
+      {"remote bundle without base",
+       R"({"id":"m","bundles":[{"name":"r.bundle","remote":true,"assets":[]}]})", "no remote base"},
       {"source outside the folder",
        R"({"id":"m","bundles":[{"name":"u.bundle","assets":[{"name":"a","type":"text","file":"../x"}]}]})",
        "inside the content folder"},

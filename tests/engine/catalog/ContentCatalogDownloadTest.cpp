@@ -15,7 +15,7 @@ using engine::LocationPtr;
 using engine::OperationStatus;
 
 class CatalogDownload : public CatalogTest {
-protected:
+ protected:
   void SetUp() override {
     CatalogTest::SetUp();
     BuildStandard();
@@ -32,7 +32,8 @@ protected:
   std::vector<std::filesystem::path> CacheFiles() {
     std::vector<std::filesystem::path> out;
     if (std::filesystem::exists(CacheFolder() / "bundles"))
-      for (const auto& e : std::filesystem::directory_iterator(CacheFolder() / "bundles")) out.push_back(e.path());
+      for (const auto& e : std::filesystem::directory_iterator(CacheFolder() / "bundles"))
+        out.push_back(e.path());
     return out;
   }
   engine::OperationHandle Download(std::vector<LocationPtr> locations) {
@@ -97,10 +98,12 @@ TEST_F(CatalogDownload, ACutOrAlteredDownloadNeverReachesTheCache) {
   std::string flipped = served;
   flipped[flipped.size() / 2] ^= 0x01;
   const Case cases[] = {
-      {"cut short", [&] { Server().SetFault("/code.bundle", {.truncate = true}); }, "Download of bundle code.bundle"},
+      {"cut short", [&] { Server().SetFault("/code.bundle", {.truncate = true}); },
+       "Download of bundle code.bundle"},
       {"one byte changed", [&] { WriteFile(ServedFolder() / "code.bundle", flipped); },
        "does not match the catalog: sha256"},
-      {"longer", [&] { WriteFile(ServedFolder() / "code.bundle", served + "x"); }, "does not match the catalog"},
+      {"longer", [&] { WriteFile(ServedFolder() / "code.bundle", served + "x"); },
+       "does not match the catalog"},
       {"error status", [&] { Server().SetFault("/code.bundle", {.status = 404}); }, "404"},
   };
   for (const auto& c : cases) {
@@ -137,7 +140,8 @@ TEST_F(CatalogDownload, ACachedBundleThatNoLongerMatchesIsDeletedAndFetchedAgain
   ASSERT_TRUE(module.Succeeded()) << module.Error();
   EXPECT_EQ(module.Result().at(0)->bytes, "game module");
   EXPECT_EQ(Server().RequestCount("/code.bundle"), 2u);
-  EXPECT_EQ(engine::Sha256HexOfFile(Cached("code.bundle")).Value(), Bundle("code.bundle")->SizeData()->sha256);
+  EXPECT_EQ(engine::Sha256HexOfFile(Cached("code.bundle")).Value(),
+            Bundle("code.bundle")->SizeData()->sha256);
   ASSERT_FALSE(ConsoleWarnings().empty());
   EXPECT_NE(ConsoleWarnings()[0].find("downloading it again"), std::string::npos) << ConsoleWarnings()[0];
 }

@@ -62,12 +62,14 @@ TEST_F(CatalogInitialize, RefusesAShippedCatalogThatIsNotSignedForThePlayersKey)
          WriteFile(CatalogFolder() / "catalog.json", text);
        },
        "does not match"},
-      {"signature missing", [&] { std::filesystem::remove(CatalogFolder() / "catalog.json.sig"); }, "no signature"},
+      {"signature missing", [&] { std::filesystem::remove(CatalogFolder() / "catalog.json.sig"); },
+       "no signature"},
       {"signed by another key",
        [&] {
          auto other = catalogtool::GenerateKeyPair().Value();
          auto text = ReadFile(CatalogFolder() / "catalog.json");
-         WriteFile(CatalogFolder() / "catalog.json.sig", catalogtool::SignCatalog(other.privatePem, text).Value());
+         WriteFile(CatalogFolder() / "catalog.json.sig",
+                   catalogtool::SignCatalog(other.privatePem, text).Value());
        },
        "does not match"},
       {"no catalog", [&] { std::filesystem::remove(CatalogFolder() / "catalog.json"); }, "Cannot read"},

@@ -19,7 +19,7 @@ using engine::SpriteRect;
 using engine::TextAsset;
 
 class CatalogLoad : public CatalogTest {
-protected:
+ protected:
   void SetUp() override {
     CatalogTest::SetUp();
     BuildStandard();
@@ -31,8 +31,10 @@ protected:
 TEST_F(CatalogLoad, ALabelLoadDeliversEveryAssetInCatalogOrderInTheNextFrame) {
   std::vector<std::string> events;
   auto load = ContentCatalog::LoadAssets<TextAsset>(
-      CatalogKey("Texts"), [&](const std::shared_ptr<const TextAsset>& a) { events.push_back(a->name + "=" + a->bytes); });
-  load.AddCompleted([&](const auto& h) { events.push_back("completed " + std::to_string(h.Result().size())); });
+      CatalogKey("Texts"),
+      [&](const std::shared_ptr<const TextAsset>& a) { events.push_back(a->name + "=" + a->bytes); });
+  load.AddCompleted(
+      [&](const auto& h) { events.push_back("completed " + std::to_string(h.Result().size())); });
   EXPECT_FALSE(load.IsDone());
   engine::Engine::Step();
   ASSERT_TRUE(load.Succeeded()) << load.Error();
@@ -96,8 +98,10 @@ TEST_F(CatalogLoad, KeysThatNameNothingOfTheTypeFailWithTheReason) {
       {"a text loaded as sprite", [] { return ContentCatalog::LoadSprite("hello"); }, "No sprite asset"},
       {"unknown sprite of an atlas", [] { return ContentCatalog::LoadSprite("icons[middle]"); },
        "The atlas icons has no sprite middle"},
-      {"unknown atlas", [] { return ContentCatalog::LoadSprite("nothing[x]"); }, "No atlas asset under the key nothing"},
-      {"sub-object of a plain sprite", [] { return ContentCatalog::LoadSprite("logo", "x"); }, "No atlas asset"},
+      {"unknown atlas", [] { return ContentCatalog::LoadSprite("nothing[x]"); },
+       "No atlas asset under the key nothing"},
+      {"sub-object of a plain sprite", [] { return ContentCatalog::LoadSprite("logo", "x"); },
+       "No atlas asset"},
   };
   for (const auto& c : cases) {
     auto h = c.start();
@@ -128,9 +132,10 @@ TEST_F(CatalogLoad, CompletionCallbacksRunOnceInOrderAndNeverAfterRemovalOrRelea
   load.AddCompleted([&](const auto&) { calls.push_back("after the throw"); });
   load.RemoveCompleted(removed);
   std::vector<std::string> exceptions;
-  int listener = engine::Console::AddListener([&](const std::string& m, const std::string&, engine::LogType t) {
-    if (t == engine::LogType::Exception) exceptions.push_back(m);
-  });
+  int listener =
+      engine::Console::AddListener([&](const std::string& m, const std::string&, engine::LogType t) {
+        if (t == engine::LogType::Exception) exceptions.push_back(m);
+      });
   engine::Engine::Step();
   EXPECT_EQ(calls, (std::vector<std::string>{"first", "after the throw"}));
   ASSERT_EQ(exceptions.size(), 1u);
@@ -164,7 +169,7 @@ TEST_F(CatalogLoad, CompletionCallbacksRunOnceInOrderAndNeverAfterRemovalOrRelea
 }
 
 class Awaiter : public engine::Component {
-public:
+ public:
   engine::Task<> Await(engine::CatalogHandle<std::shared_ptr<const Sprite>> h) {
     co_await h;
     resumedFrame = engine::Time::FrameCount();

@@ -18,7 +18,7 @@ using engine::SceneLoadMode;
 using engine::Scenes;
 
 class CatalogScene : public CatalogTest {
-protected:
+ protected:
   void SetUp() override {
     CatalogTest::SetUp();
     Scenes::Register("MainScene", [] { engine::Object::Create("main root"); });
@@ -60,7 +60,8 @@ TEST_F(CatalogScene, ARemoteSceneIsDownloadedFirstAndMustBeRegistered) {
   auto unknown = ContentCatalog::LoadScene(CatalogKey("Scenes/Next"));
   ASSERT_TRUE(Finish(unknown));
   EXPECT_EQ(unknown.Status(), OperationStatus::Failed);
-  EXPECT_NE(unknown.Error().find("NextScene of Scenes/Next is not registered"), std::string::npos) << unknown.Error();
+  EXPECT_NE(unknown.Error().find("NextScene of Scenes/Next is not registered"), std::string::npos)
+      << unknown.Error();
   ContentCatalog::Release(unknown);
 
   Scenes::Register("NextScene", [] { engine::Object::Create("next root"); });

@@ -21,7 +21,7 @@ std::string UpdatedDescription() {
 }
 
 class CatalogUpdate : public CatalogTest {
-protected:
+ protected:
   std::vector<std::string> Check() {
     auto check = ContentCatalog::CheckForCatalogUpdates(false);
     EXPECT_TRUE(Finish(check));
@@ -101,14 +101,16 @@ TEST_F(CatalogUpdate, RequestFailuresAreResultsWithTheReason) {
     const char* error;
   };
   const Case cases[] = {
-      {"server refuses", [](auto& s, auto&) { s.SetRefusing(true); }, false, "Cannot fetch the catalog digest"},
-      {"digest answers 503", [](auto& s, auto&) { s.SetFault("/catalog.hash", {.status = 503}); }, false, "503"},
-      {"digest is no digest", [](auto&, auto& served) { WriteFile(served / "catalog.hash", "<html>"); }, false,
-       "is not a SHA-256 digest"},
+      {"server refuses", [](auto& s, auto&) { s.SetRefusing(true); }, false,
+       "Cannot fetch the catalog digest"},
+      {"digest answers 503", [](auto& s, auto&) { s.SetFault("/catalog.hash", {.status = 503}); }, false,
+       "503"},
+      {"digest is no digest", [](auto&, auto& served) { WriteFile(served / "catalog.hash", "<html>"); },
+       false, "is not a SHA-256 digest"},
       {"catalog gone", [](auto&, auto& served) { std::filesystem::remove(served / "catalog.json"); }, true,
        "Cannot fetch the catalog"},
-      {"signature gone", [](auto&, auto& served) { std::filesystem::remove(served / "catalog.json.sig"); }, true,
-       "Cannot fetch the signature"},
+      {"signature gone", [](auto&, auto& served) { std::filesystem::remove(served / "catalog.json.sig"); },
+       true, "Cannot fetch the signature"},
       {"catalog cut short", [](auto& s, auto&) { s.SetFault("/catalog.json", {.truncate = true}); }, true,
        "Cannot fetch the catalog"},
   };

@@ -1,8 +1,8 @@
-#include "engine/catalog/Locator.h"
-
 #include <gtest/gtest.h>
 
 #include <map>
+
+#include "engine/catalog/Locator.h"
 
 namespace engine {
 namespace {
@@ -23,8 +23,14 @@ CatalogFile Sample() {
                {"code.bundle", "{Base}/code.bundle", 20, std::string(64, 'b')}};
   c.assets = {
       {"hello", ResourceType::TextAsset, "ui.bundle", {CatalogKey("hello"), CatalogKey("Texts")}},
-      {"logo", ResourceType::Sprite, "ui.bundle", {CatalogKey("logo"), CatalogKey("Texts"), CatalogKey(int64_t{7})}},
-      {"module", ResourceType::TextAsset, "code.bundle", {CatalogKey("module"), CatalogKey("Texts"), CatalogKey("module")}},
+      {"logo",
+       ResourceType::Sprite,
+       "ui.bundle",
+       {CatalogKey("logo"), CatalogKey("Texts"), CatalogKey(int64_t{7})}},
+      {"module",
+       ResourceType::TextAsset,
+       "code.bundle",
+       {CatalogKey("module"), CatalogKey("Texts"), CatalogKey("module")}},
   };
   return c;
 }
@@ -34,7 +40,8 @@ TEST(CatalogLocator, KeysComeOnceInCatalogOrderBundlesFirst) {
   ASSERT_TRUE(locator) << locator.Error();
   std::vector<std::string> keys;
   for (const auto& k : locator.Value()->Keys()) keys.push_back(k.IsText() ? k.Text() : "#" + k.ToString());
-  EXPECT_EQ(keys, (std::vector<std::string>{"ui.bundle", "code.bundle", "hello", "Texts", "logo", "#7", "module"}));
+  EXPECT_EQ(keys,
+            (std::vector<std::string>{"ui.bundle", "code.bundle", "hello", "Texts", "logo", "#7", "module"}));
 }
 
 TEST(CatalogLocator, LocateFindsEveryLocationUnderAKeyAndFiltersByType) {

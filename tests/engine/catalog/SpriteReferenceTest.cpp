@@ -1,8 +1,7 @@
-#include "engine/catalog/SpriteReference.h"
-
 #include <gtest/gtest.h>
 
 #include "engine/catalog/ContentCatalog.h"
+#include "engine/catalog/SpriteReference.h"
 #include "tests/engine/catalog/CatalogFixture.h"
 
 namespace catalogtest {
@@ -13,7 +12,7 @@ using engine::OperationStatus;
 using engine::SpriteReference;
 
 class CatalogSpriteReference : public CatalogTest {
-protected:
+ protected:
   void SetUp() override {
     CatalogTest::SetUp();
     BuildStandard();
