@@ -25,7 +25,7 @@ struct ZipError {
 
 }  // namespace
 
-PackageArchive::PackageArchive(std::string packageName, std::unique_ptr<uint8_t[]> bytes, size_t size)
+PackageArchive::PackageArchive(std::string packageName, PackageBuffer bytes, size_t size)
     : name_(std::move(packageName)), bytes_(std::move(bytes)), size_(size) {
   // libzip takes an empty source for an empty archive; an empty package file is a lost one.
   if (size_ == 0) Fail("the file is empty");

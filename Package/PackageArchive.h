@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "Package/PackageFile.h"
+
 struct zip;
 
 namespace Wrenfel::Package {
@@ -19,7 +21,7 @@ public:
   // Takes the deciphered bytes (held once, never copied) and parses the archive over them.
   // Throws PackageError naming the package when the bytes are no zip archive libzip accepts, or
   // when two entries share a name (a read would be ambiguous).
-  PackageArchive(std::string packageName, std::unique_ptr<uint8_t[]> bytes, size_t size);
+  PackageArchive(std::string packageName, PackageBuffer bytes, size_t size);
   ~PackageArchive();
   PackageArchive(const PackageArchive&) = delete;
   PackageArchive& operator=(const PackageArchive&) = delete;
@@ -41,7 +43,7 @@ private:
   [[noreturn]] void Fail(const std::string& what) const;
 
   std::string name_;
-  std::unique_ptr<uint8_t[]> bytes_;
+  PackageBuffer bytes_;
   size_t size_;
   struct zip* zip_ = nullptr;
 };

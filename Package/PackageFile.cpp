@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <openssl/evp.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 #include <cstdint>
 #include <cerrno>
 #include <cstring>
+#include <new>
 #include <thread>
 
 #include "Crypto/RC4.h"
@@ -73,6 +75,20 @@ bool ReadFull(int fd, uint8_t* out, size_t size, const std::filesystem::path& fi
 
 }  // namespace
 
+PackageBuffer AllocatePackageBuffer(size_t size) {
+  constexpr size_t kHugePage = 2 << 20;
+  if (size < 2 * kHugePage) {
+    auto* bytes = static_cast<uint8_t*>(std::malloc(size == 0 ? 1 : size));
+    if (!bytes) throw std::bad_alloc();
+    return PackageBuffer(bytes);
+  }
+  const size_t rounded = (size + kHugePage - 1) & ~(kHugePage - 1);
+  auto* bytes = static_cast<uint8_t*>(std::aligned_alloc(kHugePage, rounded));
+  if (!bytes) throw std::bad_alloc();
+  ::madvise(bytes, rounded, MADV_HUGEPAGE);  // a hint; without huge pages it changes nothing
+  return PackageBuffer(bytes);
+}
+
 void DecipherPackage(std::span<uint8_t> bytes, std::span<const uint8_t> key) {
   Crypto::RC4(key).XORKeyStreamInPlace(bytes);
 }
@@ -86,7 +102,7 @@ PackageBytes ReadPackageFile(const std::filesystem::path& file, std::span<const 
 
   PackageBytes out;
   out.size = static_cast<size_t>(st.st_size);
-  out.bytes = std::make_unique_for_overwrite<uint8_t[]>(out.size == 0 ? 1 : out.size);
+  out.bytes = AllocatePackageBuffer(out.size);
   uint8_t* const data = out.bytes.get();
   Crypto::RC4 cipher(key);
   Md5 md5;

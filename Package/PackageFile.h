@@ -3,6 +3,7 @@
 // RC4 and, when asked, digested with MD5 as stored (before deciphering). Internal to the store.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <span>
@@ -10,8 +11,17 @@
 
 namespace Wrenfel::Package {
 
+struct FreeBytes {
+  void operator()(uint8_t* bytes) const { std::free(bytes); }
+};
+using PackageBuffer = std::unique_ptr<uint8_t[], FreeBytes>;
+
+// A buffer for a whole package. Large ones are asked to live on huge pages: filling 64 MiB of
+// fresh small pages costs more page faults than reading the file does.
+PackageBuffer AllocatePackageBuffer(size_t size);
+
 struct PackageBytes {
-  std::unique_ptr<uint8_t[]> bytes;  // deciphered
+  PackageBuffer bytes;  // deciphered
   size_t size = 0;
   std::string md5;  // of the stored bytes; empty unless asked for
 };

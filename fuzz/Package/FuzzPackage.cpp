@@ -1,6 +1,8 @@
 // Arbitrary bytes as a package file: decipher, open as a zip archive, read every entry, and look
 // one name up. The first byte picks which of the 16 package names (and so which key) the rest
-// is deciphered with, so every package the content build writes is a seed.
+// is deciphered with, so every package the content build writes is a seed. With bit 0x10 set the
+// rest is a plain archive that is enciphered first: mutations that insert or remove bytes then
+// act on the zip structure instead of shifting the keystream under it.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -37,14 +39,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const Keys keys;
   if (size == 0) return 0;
   const int digit = data[0] % 16;
+  const bool plain = data[0] & 0x10;
   ++data;
   --size;
 
-  auto bytes = std::make_unique_for_overwrite<uint8_t[]>(size == 0 ? 1 : size);
+  auto bytes = Wrenfel::Package::AllocatePackageBuffer(size);
   std::memcpy(bytes.get(), data, size);
   const std::string& key = keys.keys[digit];
-  Wrenfel::Package::DecipherPackage(std::span<uint8_t>(bytes.get(), size),
-                                    std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(key.data()), key.size()));
+  const std::span<const uint8_t> keyBytes(reinterpret_cast<const uint8_t*>(key.data()), key.size());
+  if (plain) Wrenfel::Package::DecipherPackage(std::span<uint8_t>(bytes.get(), size), keyBytes);
+  Wrenfel::Package::DecipherPackage(std::span<uint8_t>(bytes.get(), size), keyBytes);
   try {
     Wrenfel::Package::PackageArchive archive(keys.names[digit], std::move(bytes), size);
     for (size_t i = 0; i < archive.EntryCount(); ++i) {

@@ -4,7 +4,7 @@
   make_corpus.py <path to wrenfel-pack>
 
 Package seeds: the first byte is the package digit (which key the target deciphers with), the
-rest a package file as wrenfel-pack writes it. Manifest seeds: the manifests it writes, and a
+rest a package file as wrenfel-pack writes it; each again with bit 0x10 and the plain archive. Manifest seeds: the manifests it writes, and a
 few hand-written edge cases.
 """
 import hashlib
@@ -17,6 +17,27 @@ import tempfile
 SALT_PREFIX, APP_VERSION = "FuzzSeed1", "1.0.0"  # as in FuzzPackage.cpp
 here = os.path.dirname(os.path.abspath(__file__))
 salt = hashlib.md5((SALT_PREFIX + APP_VERSION).encode()).hexdigest()
+
+
+def rc4(key, data):
+    s, j = list(range(256)), 0
+    for i in range(256):
+        j = (j + s[i] + key[i % len(key)]) & 0xFF
+        s[i], s[j] = s[j], s[i]
+    out, i, j = bytearray(), 0, 0
+    for byte in data:
+        i = (i + 1) & 0xFF
+        j = (j + s[i]) & 0xFF
+        s[i], s[j] = s[j], s[i]
+        out.append(byte ^ s[(s[i] + s[j]) & 0xFF])
+    return bytes(out)
+
+
+def split_hash(text):
+    h = hashlib.sha1((text + salt).encode()).hexdigest()
+    return h[0] + "/" + h[1:3] + "/" + h[3:]
+
+
 digit_of = {hashlib.sha1((d + salt).encode()).hexdigest(): d for d in "0123456789abcdef"}
 
 inputs = {
@@ -43,8 +64,11 @@ with tempfile.TemporaryDirectory() as work:
         for name in sorted(os.listdir(os.path.join(out, "Packages"))):
             data = open(os.path.join(out, "Packages", name), "rb").read()
             digit = digit_of[name]
-            open(os.path.join(here, "corpus", "package", "%s-%s" % (label, digit)), "wb").write(
-                bytes([int(digit, 16)]) + data)
+            seed = os.path.join(here, "corpus", "package", "%s-%s" % (label, digit))
+            open(seed, "wb").write(bytes([int(digit, 16)]) + data)
+            plain = rc4(split_hash(name).encode(), data)
+            assert plain.startswith(b"PK\x03\x04")
+            open(seed + "-plain", "wb").write(bytes([0x10 | int(digit, 16)]) + plain)
         shutil.copy(os.path.join(out, "Packages.manifest"), os.path.join(here, "corpus", "manifest", label))
 
 extra = {
