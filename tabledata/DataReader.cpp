@@ -1,7 +1,6 @@
 #include "tabledata/DataReader.h"
 
 #include "tabledata/Md5.h"
-#include "tabledata/Utf8.h"
 
 namespace quillet {
 
@@ -9,8 +8,9 @@ namespace {
 
 constexpr std::string_view kFileTag = "QL";
 
-// Only the pair backslash + 'n' is an escape; pairs are taken left to right without overlap.
-void ReplaceEscapedNewLines(std::string& text) {
+}  // namespace
+
+void DataReader::ReplaceEscapedNewLines(std::string& text) {
   size_t out = 0;
   for (size_t in = 0; in < text.size(); ++in) {
     if (text[in] == '\\' && in + 1 < text.size() && text[in + 1] == 'n') {
@@ -23,48 +23,51 @@ void ReplaceEscapedNewLines(std::string& text) {
   text.resize(out);
 }
 
-}  // namespace
-
 DataReader::DataReader(std::shared_ptr<Stream> stream)
-    : reader_(std::make_shared<LittleEndianReader>(stream)), boundPos_(stream->Length()) {}
+    : owner_(std::make_shared<LittleEndianReader>(stream)), reader_(owner_.get()), boundPos_(stream->Length()) {
+  SetUpDirectPath();
+}
 
 DataReader::DataReader(std::shared_ptr<Stream> stream, int64_t boundpos)
-    : reader_(std::make_shared<LittleEndianReader>(std::move(stream))), boundPos_(boundpos) {}
+    : owner_(std::make_shared<LittleEndianReader>(std::move(stream))), reader_(owner_.get()), boundPos_(boundpos) {
+  SetUpDirectPath();
+}
 
+// A sub-reader made by a caller may outlive its parent, so it keeps the value reader alive too.
 DataReader::DataReader(DataReader& reader, int64_t boundpos)
-    : ConvertNewLine(reader.ConvertNewLine), reader_(reader.reader_), boundPos_(boundpos) {}
-
-std::span<const uint8_t> DataReader::ReadCountedView() {
-  ConsumeData(4);
-  const int32_t count = reader_->ReadInt32();
-  // A negative count passes here and is refused by the value reader.
-  ConsumeData(count);
-  return reader_->ReadView(count);
+    : ConvertNewLine(reader.ConvertNewLine),
+      owner_(reader.Share()),
+      reader_(reader.reader_),
+      boundPos_(boundpos) {
+  SetUpDirectPath();
 }
 
-std::vector<uint8_t> DataReader::ReadBytes() {
-  const auto view = ReadCountedView();
-  return std::vector<uint8_t>(view.begin(), view.end());
-}
+DataReader::DataReader(const DataReader& other)
+    : ConvertNewLine(other.ConvertNewLine),
+      owner_(other.Share()),
+      reader_(other.reader_),
+      boundPos_(other.boundPos_),
+      direct_(other.direct_),
+      directLength_(other.directLength_),
+      directEnd_(other.directEnd_) {}
 
-std::string DataReader::ReadString() {
-  std::string text = DecodeUtf8(ReadCountedView());
-  if (ConvertNewLine) ReplaceEscapedNewLines(text);
-  return text;
-}
-
-int64_t DataReader::ReadRecordEnd() {
-  // The length field and the record it announces both have to lie inside this scope: a record
-  // that claimed more (or a negative length) would let its handler read the bytes that follow it
-  // as its own fields, or hand them back to this reader as fields of the parent.
-  ConsumeData(4);
-  const int64_t start = reader_->Position();
-  const int32_t length = reader_->ReadInt32();
-  if (length < 0 || !IsDataEnough(length)) {
-    reader_->Seek(start);
-    throw OutOfBoundError();
+DataReader& DataReader::operator=(const DataReader& other) {
+  if (this != &other) {
+    ConvertNewLine = other.ConvertNewLine;
+    owner_ = other.Share();
+    share_ = nullptr;
+    reader_ = other.reader_;
+    boundPos_ = other.boundPos_;
+    direct_ = other.direct_;
+    directLength_ = other.directLength_;
+    directEnd_ = other.directEnd_;
   }
-  return reader_->Position() + length;
+  return *this;
+}
+
+void DataReader::RefuseRecord() {
+  reader_->Seek(reader_->Position() - 4);
+  throw OutOfBoundError();
 }
 
 FileState DataReader::ReadHeader(std::optional<std::string_view> expectBuildID) {

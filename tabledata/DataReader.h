@@ -1,6 +1,8 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -14,6 +16,7 @@
 #include "tabledata/FileState.h"
 #include "tabledata/LittleEndianReader.h"
 #include "tabledata/Stream.h"
+#include "tabledata/Utf8.h"
 
 namespace quillet {
 
@@ -46,6 +49,11 @@ class DataReader {
   // A nested reader at the parent's position, with the parent's ConvertNewLine as it is now.
   DataReader(DataReader& reader, int64_t boundpos);
 
+  // Every copy keeps the shared value reader alive on its own, even a copy of the nested reader
+  // that ReadStruct lends to a handler.
+  DataReader(const DataReader& other);
+  DataReader& operator=(const DataReader& other);
+
   // Turns the two characters backslash and 'n' into a line feed in every text read.
   bool ConvertNewLine = false;
 
@@ -56,7 +64,12 @@ class DataReader {
   FileState ReadHeader(std::optional<std::string_view> expectBuildID);
 
   // The next field tag, or -1 when fewer than 4 bytes are left before the bound.
-  int32_t ReadTag() { return IsDataEnough(4) ? ReadInt32() : -1; }
+  int32_t ReadTag() {
+    const int64_t next = reader_->position_ + 4;
+    if (next <= directEnd_) [[likely]]
+      return Direct<int32_t>(next);
+    return reader_->ReadInt32OrEnd(boundPos_);
+  }
 
   int32_t ReadInt32() { return Checked<int32_t>(); }
   uint32_t ReadUInt32() { return Checked<uint32_t>(); }
@@ -65,8 +78,15 @@ class DataReader {
   float ReadFloat() { return Checked<float>(); }
   bool ReadBool() { return Checked<uint8_t>() != 0; }
 
-  std::vector<uint8_t> ReadBytes();
-  std::string ReadString();
+  std::vector<uint8_t> ReadBytes() {
+    const auto view = ReadCountedView();
+    return std::vector<uint8_t>(view.begin(), view.end());
+  }
+  std::string ReadString() {
+    std::string text = DecodeUtf8(ReadCountedView());
+    if (ConvertNewLine) ReplaceEscapedNewLines(text);
+    return text;
+  }
 
   // A signed 32-bit value taken as a value of T, whether T names it or not.
   template <class T>
@@ -82,29 +102,91 @@ class DataReader {
   T ReadStruct(Handler&& handler) {
     const int64_t end = ReadRecordEnd();
     T ins{};
-    DataReader sub(*this, end);
+    DataReader sub(*this, end, Borrowed{});
     std::invoke(std::forward<Handler>(handler), ins, sub);
     return ins;
   }
 
  private:
+  // A nested reader that lives only while this one waits for its handler, so it can use the value
+  // reader without taking a share of it.
+  struct Borrowed {};
+  DataReader(DataReader& reader, int64_t boundpos, Borrowed)
+      : ConvertNewLine(reader.ConvertNewLine),
+        share_(reader.owner_ ? &reader.owner_ : reader.share_),
+        reader_(reader.reader_),
+        boundPos_(boundpos),
+        direct_(reader.direct_),
+        directLength_(reader.directLength_),
+        directEnd_(std::min(boundpos, directLength_)) {}
+
+  // Over bytes in memory, every read that ends at or before directEnd_ (the nearer of the bound
+  // and the end of the bytes) can be served straight from them with one comparison; anything
+  // else, and every read from a file, goes through the value reader's full checks.
+  void SetUpDirectPath() {
+    const auto bytes = reader_->MemoryBytes();
+    direct_ = bytes.data();
+    directLength_ = reader_->IsInMemory() ? static_cast<int64_t>(bytes.size()) : -1;
+    directEnd_ = std::min(boundPos_, directLength_);
+  }
+
+  template <class T>
+  T Direct(int64_t next) {
+    T value;
+    std::memcpy(&value, direct_ + reader_->position_, sizeof(T));
+    reader_->position_ = next;
+    return LittleEndianReader::FromLittleEndian(value);
+  }
+
+  const std::shared_ptr<LittleEndianReader>& Share() const { return owner_ ? owner_ : *share_; }
+
   bool IsDataEnough(int64_t size) const { return reader_->Position() + size <= boundPos_; }
   void ConsumeData(int64_t size) const {
     if (!IsDataEnough(size)) throw OutOfBoundError();
   }
 
+  // ConsumeData and the read in one step.
   template <class T>
   T Checked() {
-    ConsumeData(sizeof(T));
-    return reader_->Read<T>();
+    const int64_t next = reader_->position_ + static_cast<int64_t>(sizeof(T));
+    if (next <= directEnd_) [[likely]]
+      return Direct<T>(next);
+    return reader_->ReadWithin<T>(boundPos_);
   }
 
-  // Reads a record length and gives the absolute end of that record.
-  int64_t ReadRecordEnd();
-  std::span<const uint8_t> ReadCountedView();
+  // Reads a record length and gives the absolute end of that record. The length field and the
+  // record it announces both have to lie inside this scope: a record that claimed more (or a
+  // negative length) would let its handler read the bytes that follow it as its own fields, or
+  // hand them back to this reader as fields of the parent.
+  int64_t ReadRecordEnd() {
+    const int32_t length = Checked<int32_t>();
+    if (length < 0 || !IsDataEnough(length)) RefuseRecord();
+    return reader_->Position() + length;
+  }
+  // Steps back over the refused length, so that the bound error consumes nothing, and throws.
+  [[noreturn]] void RefuseRecord();
+  // Only the pair backslash + 'n' is an escape; pairs are taken left to right without overlap.
+  static void ReplaceEscapedNewLines(std::string& text);
 
-  std::shared_ptr<LittleEndianReader> reader_;
+  // A signed 32-bit count, then that many bytes. A negative count passes the bound check and is
+  // refused by the value reader.
+  std::span<const uint8_t> ReadCountedView() {
+    const int32_t count = Checked<int32_t>();
+    const int64_t position = reader_->position_;
+    if (count >= 0 && position + count <= directEnd_) [[likely]] {
+      reader_->position_ = position + count;
+      return {direct_ + position, static_cast<size_t>(count)};
+    }
+    return reader_->ReadViewWithin(count, boundPos_);  // ConsumeData(count), then the bytes
+  }
+
+  std::shared_ptr<LittleEndianReader> owner_;  // empty in a borrowed nested reader, which
+  const std::shared_ptr<LittleEndianReader>* share_ = nullptr;  // points at an owner up the chain
+  LittleEndianReader* reader_;
   int64_t boundPos_;
+  const uint8_t* direct_ = nullptr;
+  int64_t directLength_ = -1;  // -1: the stream is not in memory
+  int64_t directEnd_ = -1;
 };
 
 }  // namespace quillet

@@ -24,7 +24,7 @@ class LittleEndianReader {
  public:
   explicit LittleEndianReader(std::shared_ptr<Stream> stream);
 
-  int64_t Position() const { return windowStart_ + offset_; }
+  int64_t Position() const { return position_; }
   int64_t Length() const { return stream_->Length(); }
   void Seek(int64_t position);
 
@@ -32,17 +32,43 @@ class LittleEndianReader {
     requires std::is_arithmetic_v<T>
   T Read() {
     T value;
-    if (offset_ + static_cast<int64_t>(sizeof(T)) <= windowSize_) {
-      std::memcpy(&value, window_ + offset_, sizeof(T));
-      offset_ += sizeof(T);
+    const int64_t next = position_ + static_cast<int64_t>(sizeof(T));
+    if (next <= windowEnd_) [[likely]] {
+      std::memcpy(&value, At(position_), sizeof(T));
+      position_ = next;
     } else {
       ReadSlow(reinterpret_cast<uint8_t*>(&value), sizeof(T));
     }
-    if constexpr (std::endian::native == std::endian::big && sizeof(T) > 1) {
-      auto* bytes = reinterpret_cast<uint8_t*>(&value);
-      for (size_t i = 0; i < sizeof(T) / 2; ++i) std::swap(bytes[i], bytes[sizeof(T) - 1 - i]);
+    return FromLittleEndian(value);
+  }
+
+  // Read, refused with OutOfBoundError (and nothing consumed) when the value would end past the
+  // absolute position bound. One call, so that the bound and the window are checked together.
+  template <class T>
+    requires std::is_arithmetic_v<T>
+  T ReadWithin(int64_t bound) {
+    T value;
+    const int64_t next = position_ + static_cast<int64_t>(sizeof(T));
+    if (next <= bound && next <= windowEnd_) [[likely]] {
+      std::memcpy(&value, At(position_), sizeof(T));
+      position_ = next;
+    } else {
+      if (next > bound) ThrowOutOfBound();
+      ReadSlow(reinterpret_cast<uint8_t*>(&value), sizeof(T));
     }
-    return value;
+    return FromLittleEndian(value);
+  }
+
+  // A signed 32-bit value, or -1 without reading when it would end past bound.
+  int32_t ReadInt32OrEnd(int64_t bound) {
+    int32_t value;
+    const int64_t next = position_ + 4;
+    if (next <= bound && next <= windowEnd_) [[likely]] {
+      std::memcpy(&value, At(position_), 4);
+      position_ = next;
+      return FromLittleEndian(value);
+    }
+    return next > bound ? -1 : Read<int32_t>();
   }
 
   int32_t ReadInt32() { return Read<int32_t>(); }
@@ -57,11 +83,25 @@ class LittleEndianReader {
   // The next count bytes (fewer at the end of the stream) without copying them where possible.
   // The view is valid until the next call on this reader.
   std::span<const uint8_t> ReadView(int32_t count) {
-    if (count >= 0 && offset_ + count <= windowSize_) {
-      std::span<const uint8_t> view(window_ + offset_, static_cast<size_t>(count));
-      offset_ += count;
+    const int64_t next = position_ + count;
+    if (count >= 0 && next <= windowEnd_) [[likely]] {
+      std::span<const uint8_t> view(At(position_), static_cast<size_t>(count));
+      position_ = next;
       return view;
     }
+    return ReadViewSlow(count);
+  }
+
+  // ReadView, refused with OutOfBoundError when a non-negative count would end past bound. A
+  // negative count passes the bound and is refused as ReadView refuses it.
+  std::span<const uint8_t> ReadViewWithin(int32_t count, int64_t bound) {
+    const int64_t next = position_ + count;
+    if (count >= 0 && next <= bound && next <= windowEnd_) [[likely]] {
+      std::span<const uint8_t> view(At(position_), static_cast<size_t>(count));
+      position_ = next;
+      return view;
+    }
+    if (next > bound) ThrowOutOfBound();
     return ReadViewSlow(count);
   }
 
@@ -70,12 +110,12 @@ class LittleEndianReader {
   template <class Sink>
   void ReadToEnd(Sink&& sink) {
     if (inMemory_) {
-      if (offset_ < windowSize_) sink(std::span<const uint8_t>(window_ + offset_, windowSize_ - offset_));
-      offset_ = std::max(offset_, windowSize_);
+      if (position_ < windowEnd_) sink(std::span<const uint8_t>(At(position_), windowEnd_ - position_));
+      position_ = std::max(position_, windowEnd_);
       return;
     }
     std::vector<uint8_t> chunk(kBulkChunk);
-    stream_->Seek(Position());
+    stream_->Seek(position_);
     for (;;) {
       const size_t got = stream_->Read(chunk.data(), chunk.size());
       if (got == 0) break;
@@ -84,10 +124,33 @@ class LittleEndianReader {
     DropWindowAt(stream_->Position());
   }
 
+  template <class T>
+  static T FromLittleEndian(T value) {
+    if constexpr (std::endian::native == std::endian::big && sizeof(T) > 1) {
+      auto* bytes = reinterpret_cast<uint8_t*>(&value);
+      for (size_t i = 0; i < sizeof(T) / 2; ++i) std::swap(bytes[i], bytes[sizeof(T) - 1 - i]);
+    }
+    return value;
+  }
+
+  // For a stream in memory: all its bytes, which never move, so a bound-checked reader can read
+  // them directly (see DataReader). Empty otherwise.
+  bool IsInMemory() const { return inMemory_; }
+  std::span<const uint8_t> MemoryBytes() const {
+    return inMemory_ ? std::span<const uint8_t>(window_, static_cast<size_t>(windowEnd_)) : std::span<const uint8_t>();
+  }
+
  private:
+  friend class DataReader;  // moves the position on its direct path over bytes in memory
+
   static constexpr size_t kWindow = 64 * 1024;
   static constexpr size_t kBulkChunk = 1024 * 1024;
 
+  // Only for positions inside the window.
+  const uint8_t* At(int64_t position) const { return window_ + (position - windowStart_); }
+
+
+  [[noreturn]] static void ThrowOutOfBound();
   void ReadSlow(uint8_t* destination, size_t size);
   std::span<const uint8_t> ReadViewSlow(int32_t count);
   void DropWindowAt(int64_t position);
@@ -95,10 +158,12 @@ class LittleEndianReader {
 
   std::shared_ptr<Stream> stream_;
   bool inMemory_ = false;
+  int64_t position_ = 0;
+  // The bytes [windowStart_, windowEnd_) of the stream are at window_: all of them for a stream in
+  // memory, a buffered stretch for a file.
   const uint8_t* window_ = nullptr;
-  int64_t windowSize_ = 0;
   int64_t windowStart_ = 0;
-  int64_t offset_ = 0;
+  int64_t windowEnd_ = 0;
   std::vector<uint8_t> buffer_;
   std::vector<uint8_t> scratch_;
 };

@@ -1,7 +1,5 @@
 #include "tabledata/Utf8.h"
 
-#include <cstring>
-
 namespace quillet {
 
 namespace {
@@ -41,24 +39,11 @@ size_t SequenceLength(const uint8_t* p, size_t left, size_t* bad) {
   return 0;
 }
 
-bool AllAscii(const uint8_t* p, size_t n) {
-  size_t i = 0;
-  for (; i + 8 <= n; i += 8) {
-    uint64_t word;
-    std::memcpy(&word, p + i, 8);
-    if (word & 0x8080808080808080ULL) return false;
-  }
-  for (; i < n; ++i)
-    if (p[i] & 0x80) return false;
-  return true;
-}
-
 }  // namespace
 
-std::string DecodeUtf8(std::span<const uint8_t> bytes) {
+std::string detail::DecodeNonAscii(std::span<const uint8_t> bytes) {
   const uint8_t* p = bytes.data();
   const size_t n = bytes.size();
-  if (AllAscii(p, n)) return std::string(reinterpret_cast<const char*>(p), n);
 
   std::string text;
   text.reserve(n);

@@ -1,11 +1,15 @@
 // Drives the table reader over arbitrary bytes the way a loader and its generated deserializer
 // would. The first byte picks the set-up: bit 0 checks the header first (and reads the body only
-// after OK), bit 1 gives the reader a bound past the end of the stream (high nibble = how far),
-// bit 2 sets ConvertNewLine, bit 3 passes an expected build identifier.
+// after OK), bit 1 gives the reader a bound past the end of the stream (bits 5 to 7 = how far),
+// bit 2 sets ConvertNewLine, bit 3 passes an expected build identifier, bit 4 hides that the
+// bytes are in memory, so that they are read through the value reader's window as a file is.
 #include <cstdint>
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -33,6 +37,26 @@ struct Row {
 };
 
 size_t gInputSize = 0;
+
+// Bytes that the reader has to fetch piece by piece, like a file.
+class PiecewiseStream final : public quillet::Stream {
+ public:
+  explicit PiecewiseStream(std::span<const uint8_t> bytes) : bytes_(bytes) {}
+  int64_t Length() const override { return static_cast<int64_t>(bytes_.size()); }
+  int64_t Position() const override { return position_; }
+  void Seek(int64_t position) override { position_ = position; }
+  size_t Read(uint8_t* destination, size_t size) override {
+    if (position_ >= Length()) return 0;
+    const size_t count = std::min(size, bytes_.size() - static_cast<size_t>(position_));
+    std::memcpy(destination, bytes_.data() + position_, count);
+    position_ += static_cast<int64_t>(count);
+    return count;
+  }
+
+ private:
+  std::span<const uint8_t> bytes_;
+  int64_t position_ = 0;
+};
 
 void ReadRow(Row& row, quillet::DataReader& reader) {
   for (int32_t tag; (tag = reader.ReadTag()) != -1;) {
@@ -62,10 +86,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   const uint8_t mode = data[0];
   gInputSize = size;
-  auto stream = std::make_shared<quillet::MemoryStream>(quillet::MemoryStream::View({data + 1, size - 1}));
-  const auto length = static_cast<int64_t>(size - 1);
+  const std::span<const uint8_t> bytes(data + 1, size - 1);
+  std::shared_ptr<quillet::Stream> stream;
+  if (mode & 16) {
+    stream = std::make_shared<PiecewiseStream>(bytes);
+  } else {
+    stream = std::make_shared<quillet::MemoryStream>(quillet::MemoryStream::View(bytes));
+  }
+  const auto length = static_cast<int64_t>(bytes.size());
   try {
-    quillet::DataReader reader = (mode & 2) ? quillet::DataReader(stream, length + (mode >> 4))
+    quillet::DataReader reader = (mode & 2) ? quillet::DataReader(stream, length + (mode >> 5))
                                             : quillet::DataReader(stream);
     reader.ConvertNewLine = (mode & 4) != 0;
     if (mode & 1) {

@@ -31,7 +31,9 @@ nested = row + field(10, record(row + field(10, record(field(8, s("leaf"))))))
 
 seeds = {
     "body-row": b"\x00" + nested,
-    "body-newline-bound-past-end": b"\x36" + nested,
+    "body-newline-bound-past-end": b"\x66" + nested,
+    "body-piecewise": b"\x10" + nested,
+    "header-ok-piecewise": b"\x19" + table(nested),
     "header-ok": b"\x09" + table(nested),
     "header-other-build": b"\x09" + table(nested, "build-2"),
     "header-bad-digest": b"\x01" + table(nested)[:-1] + b"\x00",

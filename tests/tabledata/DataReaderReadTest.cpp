@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "tabledata/DataReader.h"
+#include "tabledata/FileStream.h"
 #include "tests/tabledata/ReaderFixture.h"
 #include "tests/tabledata/TableWriter.h"
 
@@ -150,6 +151,33 @@ TEST(DataReaderRead, BoundPastTheStreamEnd) {
   DataReader scalar(StreamOf({0x01, 0x02}), 1000);
   EXPECT_THROW(scalar.ReadInt32(), EndOfStreamError);
   EXPECT_TRUE(scalar.ReadBool());
+}
+
+// Files are read through the value reader's window rather than in place: the same checks apply.
+TEST(DataReaderRead, FileStreamsKeepTheSameBounds) {
+  const auto bytes = TableWriter().Int32(9).BeginRecord().Int64(1).Raw("abc").EndRecord().String("tail").Result();
+  testing::TempFile file(bytes);
+  DataReader r(std::make_shared<FileStream>(file.Path()));
+  EXPECT_EQ(r.ReadTag(), 9);
+  r.ReadStruct<int>([](int&, DataReader& sub) {
+    EXPECT_EQ(sub.ReadInt64(), 1);
+    EXPECT_THROW(sub.ReadInt32(), OutOfBoundError);
+    EXPECT_EQ(sub.ReadTag(), -1);
+    EXPECT_THROW(sub.ReadString(), OutOfBoundError);
+    EXPECT_EQ(sub.ReadBool(), true);
+    sub.ReadBool();
+    sub.ReadBool();
+  });
+  EXPECT_EQ(r.ReadString(), "tail");
+  EXPECT_EQ(r.ReadTag(), -1);
+
+  DataReader past(std::make_shared<FileStream>(file.Path()), 1000);
+  past.ReadInt32();
+  past.ReadInt32();
+  past.ReadInt64();
+  for (int i = 0; i < 3; ++i) past.ReadBool();
+  EXPECT_EQ(past.ReadBytes().size(), 4u);
+  EXPECT_THROW(past.ReadTag(), EndOfStreamError);
 }
 
 }  // namespace

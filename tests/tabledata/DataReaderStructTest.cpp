@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -130,6 +131,23 @@ TEST(DataReaderStruct, ThirdConstructorSharesThePosition) {
   EXPECT_EQ(parent.ReadInt32(), 2);
   EXPECT_THROW(child.ReadInt32(), OutOfBoundError);
   EXPECT_EQ(parent.ReadInt32(), 3);
+}
+
+TEST(DataReaderStruct, ReadersKeptPastTheirParentStillWork) {
+  const auto bytes = TableWriter().BeginRecord().Int32(1).Int32(2).EndRecord().Int32(3).Result();
+  std::optional<DataReader> kept;
+  std::optional<DataReader> made;
+  {
+    DataReader root(StreamOf(bytes));
+    root.ReadStruct<Item>([&](Item&, DataReader& sub) {
+      sub.ReadInt32();
+      kept.emplace(sub);          // a copy of the lent nested reader
+      made.emplace(sub, 16);      // a reader made from it with the third constructor
+    });
+  }
+  EXPECT_EQ(kept->ReadInt32(), 2);
+  EXPECT_THROW(kept->ReadInt32(), OutOfBoundError);
+  EXPECT_EQ(made->ReadInt32(), 3);
 }
 
 }  // namespace
