@@ -97,11 +97,21 @@ int64_t BundleFetch::Downloaded() const {
 }
 
 void BundleFetch::Poll() {
-  if (done_ || !request_ || !request_->IsDone()) return;
-  done_ = true;
-  const HttpResponse& response = request_->Response();
+  if (done_ || !request_) return;
   const std::string what = "bundle " + data_.bundleName + " from " + url_;
   std::error_code ec;
+  if (!request_->IsDone()) {
+    // More bytes than the catalog says can only be wrong; stop before they fill the disk.
+    if (static_cast<int64_t>(request_->DownloadedBytes()) <= data_.size) return;
+    request_->Abort();
+    done_ = true;
+    error_ = "Download of " + what + " does not match the catalog: more than " + std::to_string(data_.size) +
+             " bytes";
+    std::filesystem::remove(partPath_, ec);
+    return;
+  }
+  done_ = true;
+  const HttpResponse& response = request_->Response();
   if (!response.succeeded) {
     error_ = "Download of " + what + " failed: " + (response.error.empty() ? "no answer" : response.error);
     std::filesystem::remove(partPath_, ec);
@@ -142,6 +152,8 @@ bool BundleStore::IsCached(const BundleSizeData& data) const {
 
 std::shared_ptr<BundleFetch> BundleStore::Fetch(const BundleSizeData& data, const std::string& url,
                                                 int timeoutSeconds) {
+  std::erase_if(fetches_,
+                [&](const auto& entry) { return entry.first != data.sha256 && entry.second.expired(); });
   auto& slot = fetches_[data.sha256];
   if (auto running = slot.lock(); running && !running->Done()) return running;
   auto finalPath = CachePath(data);
@@ -173,6 +185,7 @@ Outcome<std::shared_ptr<const BundleArchive>> BundleStore::Open(const BundleSize
   auto archive = BundleArchive::Open(std::move(bytes));
   if (!archive) return Result::Fail("Bundle " + data.bundleName + " at " + where + ": " + archive.Error());
   std::shared_ptr<const BundleArchive> shared = archive.Value();
+  std::erase_if(open_, [](const auto& entry) { return entry.second.expired(); });
   open_[data.sha256] = shared;
   return Result::Ok(std::move(shared));
 }

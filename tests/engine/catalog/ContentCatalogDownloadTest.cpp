@@ -104,6 +104,12 @@ TEST_F(CatalogDownload, ACutOrAlteredDownloadNeverReachesTheCache) {
        "does not match the catalog: sha256"},
       {"longer", [&] { WriteFile(ServedFolder() / "code.bundle", served + "x"); },
        "does not match the catalog"},
+      {"far longer, stopped while it streams",
+       [&] {
+         WriteFile(ServedFolder() / "code.bundle", served + BlobBytes());
+         Server().SetFault("/code.bundle", {.trickleBytes = 16 * 1024, .trickleIntervalMs = 10});
+       },
+       "does not match the catalog: more than"},
       {"error status", [&] { Server().SetFault("/code.bundle", {.status = 404}); }, "404"},
   };
   for (const auto& c : cases) {
