@@ -11,7 +11,9 @@ namespace {
 // Widths and indexes above this are refused rather than padded out.
 constexpr int kLimit = 1000000;
 
-[[noreturn]] void Fail(std::string_view why) { throw FormatError("Invalid composite format: " + std::string(why)); }
+[[noreturn]] void Fail(std::string_view why) {
+  throw FormatError("Invalid composite format: " + std::string(why));
+}
 
 // The optional precision digits after a one-letter format; -1 when there are none.
 int Precision(std::string_view format) {

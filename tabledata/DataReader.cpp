@@ -24,12 +24,16 @@ void DataReader::ReplaceEscapedNewLines(std::string& text) {
 }
 
 DataReader::DataReader(std::shared_ptr<Stream> stream)
-    : owner_(std::make_shared<LittleEndianReader>(stream)), reader_(owner_.get()), boundPos_(stream->Length()) {
+    : owner_(std::make_shared<LittleEndianReader>(stream)),
+      reader_(owner_.get()),
+      boundPos_(stream->Length()) {
   SetUpDirectPath();
 }
 
 DataReader::DataReader(std::shared_ptr<Stream> stream, int64_t boundpos)
-    : owner_(std::make_shared<LittleEndianReader>(std::move(stream))), reader_(owner_.get()), boundPos_(boundpos) {
+    : owner_(std::make_shared<LittleEndianReader>(std::move(stream))),
+      reader_(owner_.get()),
+      boundPos_(boundpos) {
   SetUpDirectPath();
 }
 

@@ -90,8 +90,7 @@ class DataReader {
 
   // A signed 32-bit value taken as a value of T, whether T names it or not.
   template <class T>
-    requires std::is_enum_v<T>
-  T ReadEnum() {
+  requires std::is_enum_v<T> T ReadEnum() {
     return static_cast<T>(static_cast<std::underlying_type_t<T>>(ReadInt32()));
   }
 
@@ -180,7 +179,7 @@ class DataReader {
     return reader_->ReadViewWithin(count, boundPos_);  // ConsumeData(count), then the bytes
   }
 
-  std::shared_ptr<LittleEndianReader> owner_;  // empty in a borrowed nested reader, which
+  std::shared_ptr<LittleEndianReader> owner_;                   // empty in a borrowed nested reader, which
   const std::shared_ptr<LittleEndianReader>* share_ = nullptr;  // points at an owner up the chain
   LittleEndianReader* reader_;
   int64_t boundPos_;

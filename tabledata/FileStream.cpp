@@ -19,7 +19,8 @@ FileStream::~FileStream() { ::close(fd_); }
 
 int64_t FileStream::Length() const {
   struct stat info {};
-  if (::fstat(fd_, &info) != 0) throw std::runtime_error(std::string("Cannot stat table file: ") + std::strerror(errno));
+  if (::fstat(fd_, &info) != 0)
+    throw std::runtime_error(std::string("Cannot stat table file: ") + std::strerror(errno));
   return static_cast<int64_t>(info.st_size);
 }
 

@@ -73,7 +73,8 @@ std::span<const uint8_t> LittleEndianReader::ReadViewSlow(int32_t count) {
   }
   if (size <= kWindow) {
     FillWindow(size);
-    const auto taken = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(size), windowEnd_ - position_));
+    const auto taken =
+        static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(size), windowEnd_ - position_));
     const std::span<const uint8_t> view(At(position_), taken);
     position_ += static_cast<int64_t>(taken);
     return view;

@@ -29,8 +29,7 @@ class LittleEndianReader {
   void Seek(int64_t position);
 
   template <class T>
-    requires std::is_arithmetic_v<T>
-  T Read() {
+  requires std::is_arithmetic_v<T> T Read() {
     T value;
     const int64_t next = position_ + static_cast<int64_t>(sizeof(T));
     if (next <= windowEnd_) [[likely]] {
@@ -45,8 +44,7 @@ class LittleEndianReader {
   // Read, refused with OutOfBoundError (and nothing consumed) when the value would end past the
   // absolute position bound. One call, so that the bound and the window are checked together.
   template <class T>
-    requires std::is_arithmetic_v<T>
-  T ReadWithin(int64_t bound) {
+  requires std::is_arithmetic_v<T> T ReadWithin(int64_t bound) {
     T value;
     const int64_t next = position_ + static_cast<int64_t>(sizeof(T));
     if (next <= bound && next <= windowEnd_) [[likely]] {
@@ -137,7 +135,8 @@ class LittleEndianReader {
   // them directly (see DataReader). Empty otherwise.
   bool IsInMemory() const { return inMemory_; }
   std::span<const uint8_t> MemoryBytes() const {
-    return inMemory_ ? std::span<const uint8_t>(window_, static_cast<size_t>(windowEnd_)) : std::span<const uint8_t>();
+    return inMemory_ ? std::span<const uint8_t>(window_, static_cast<size_t>(windowEnd_))
+                     : std::span<const uint8_t>();
   }
 
  private:
@@ -148,7 +147,6 @@ class LittleEndianReader {
 
   // Only for positions inside the window.
   const uint8_t* At(int64_t position) const { return window_ + (position - windowStart_); }
-
 
   [[noreturn]] static void ThrowOutOfBound();
   void ReadSlow(uint8_t* destination, size_t size);

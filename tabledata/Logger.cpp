@@ -22,8 +22,7 @@ void Logger::AddTarget(std::shared_ptr<LogTarget> target) {
 void Logger::ClearTargets() { Targets().clear(); }
 
 void Logger::Write(LogLevel level, const std::string& msg) {
-  for (const auto& target : Targets())
-    target->WriteLog(level, msg);
+  for (const auto& target : Targets()) target->WriteLog(level, msg);
 }
 
 }  // namespace quillet

@@ -14,7 +14,8 @@ Md5::Md5() : context_(EVP_MD_CTX_new()) {
 Md5::~Md5() { EVP_MD_CTX_free(context_); }
 
 void Md5::Update(std::span<const uint8_t> bytes) {
-  if (EVP_DigestUpdate(context_, bytes.data(), bytes.size()) != 1) throw std::runtime_error("MD5 update failed");
+  if (EVP_DigestUpdate(context_, bytes.data(), bytes.size()) != 1)
+    throw std::runtime_error("MD5 update failed");
 }
 
 std::string Md5::FinishHex() {

@@ -1,10 +1,10 @@
 #pragma once
 
+#include <openssl/evp.h>
+
 #include <cstdint>
 #include <span>
 #include <string>
-
-#include <openssl/evp.h>
 
 namespace quillet {
 

@@ -48,15 +48,19 @@ const std::vector<uint8_t>& BigTable() {
 
 const std::string& BigTablePath() {
   static const std::string path = [] {
-    const auto p = std::filesystem::temp_directory_path() / ("wrenfel-bench-table-" + std::to_string(getpid()));
+    const auto p =
+        std::filesystem::temp_directory_path() / ("wrenfel-bench-table-" + std::to_string(getpid()));
     std::ofstream out(p, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(BigTable().data()), static_cast<std::streamsize>(BigTable().size()));
+    out.write(reinterpret_cast<const char*>(BigTable().data()),
+              static_cast<std::streamsize>(BigTable().size()));
     return p.string();
   }();
   return path;
 }
 
-void Md5Update(EVP_MD_CTX* context, const uint8_t* data, size_t size) { EVP_DigestUpdate(context, data, size); }
+void Md5Update(EVP_MD_CTX* context, const uint8_t* data, size_t size) {
+  EVP_DigestUpdate(context, data, size);
+}
 
 std::string Md5Finish(EVP_MD_CTX* context) {
   unsigned char digest[EVP_MAX_MD_SIZE];
@@ -137,7 +141,12 @@ const std::vector<uint8_t>& FieldBody() {
     TableWriter w;
     for (int64_t i = 0; i < kRows; ++i) {
       w.Tag(1).BeginRecord();
-      w.Tag(1).Int32(static_cast<int32_t>(i)).Tag(2).Int64(i * 1000).Tag(3).Float(static_cast<float>(i) * 0.5f);
+      w.Tag(1)
+          .Int32(static_cast<int32_t>(i))
+          .Tag(2)
+          .Int64(i * 1000)
+          .Tag(3)
+          .Float(static_cast<float>(i) * 0.5f);
       w.Tag(4).String(kNames[i % 6]).Tag(5).BeginRecord();
       w.Tag(1).Int32(static_cast<int32_t>(i % 97)).Tag(2).String(kNames[(i + 3) % 6]).EndRecord();
       w.EndRecord();
@@ -148,16 +157,22 @@ const std::vector<uint8_t>& FieldBody() {
 }
 
 uint64_t Fold(const Row& row) {
-  return static_cast<uint64_t>(row.id) + static_cast<uint64_t>(row.count) + static_cast<uint64_t>(row.weight) +
-         row.name.size() + static_cast<uint64_t>(row.part.id) + row.part.name.size();
+  return static_cast<uint64_t>(row.id) + static_cast<uint64_t>(row.count) +
+         static_cast<uint64_t>(row.weight) + row.name.size() + static_cast<uint64_t>(row.part.id) +
+         row.part.name.size();
 }
 
 void ReadPart(Part& part, DataReader& r) {
   for (int32_t tag; (tag = r.ReadTag()) != -1;) {
     switch (tag) {
-      case 1: part.id = r.ReadInt32(); break;
-      case 2: part.name = r.ReadString(); break;
-      default: return;
+      case 1:
+        part.id = r.ReadInt32();
+        break;
+      case 2:
+        part.name = r.ReadString();
+        break;
+      default:
+        return;
     }
   }
 }
@@ -165,12 +180,23 @@ void ReadPart(Part& part, DataReader& r) {
 void ReadRow(Row& row, DataReader& r) {
   for (int32_t tag; (tag = r.ReadTag()) != -1;) {
     switch (tag) {
-      case 1: row.id = r.ReadInt32(); break;
-      case 2: row.count = r.ReadInt64(); break;
-      case 3: row.weight = r.ReadFloat(); break;
-      case 4: row.name = r.ReadString(); break;
-      case 5: row.part = r.ReadStruct<Part>(ReadPart); break;
-      default: return;
+      case 1:
+        row.id = r.ReadInt32();
+        break;
+      case 2:
+        row.count = r.ReadInt64();
+        break;
+      case 3:
+        row.weight = r.ReadFloat();
+        break;
+      case 4:
+        row.name = r.ReadString();
+        break;
+      case 5:
+        row.part = r.ReadStruct<Part>(ReadPart);
+        break;
+      default:
+        return;
     }
   }
 }
@@ -184,7 +210,8 @@ void FieldsChecked(benchmark::State& state) {
       if (tag == 1) sum += Fold(reader.ReadStruct<Row>(ReadRow));
     benchmark::DoNotOptimize(sum);
   }
-  state.counters["fields/s"] = benchmark::Counter(static_cast<double>(kFields), benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["fields/s"] =
+      benchmark::Counter(static_cast<double>(kFields), benchmark::Counter::kIsIterationInvariantRate);
 }
 
 template <class T>
@@ -205,9 +232,14 @@ std::string LoadString(const uint8_t*& p) {
 void PlainPart(Part& part, const uint8_t*& p, const uint8_t* end) {
   while (end - p >= 4) {
     switch (Load<int32_t>(p)) {
-      case 1: part.id = Load<int32_t>(p); break;
-      case 2: part.name = LoadString(p); break;
-      default: return;
+      case 1:
+        part.id = Load<int32_t>(p);
+        break;
+      case 2:
+        part.name = LoadString(p);
+        break;
+      default:
+        return;
     }
   }
 }
@@ -215,10 +247,18 @@ void PlainPart(Part& part, const uint8_t*& p, const uint8_t* end) {
 void PlainRow(Row& row, const uint8_t*& p, const uint8_t* end) {
   while (end - p >= 4) {
     switch (Load<int32_t>(p)) {
-      case 1: row.id = Load<int32_t>(p); break;
-      case 2: row.count = Load<int64_t>(p); break;
-      case 3: row.weight = Load<float>(p); break;
-      case 4: row.name = LoadString(p); break;
+      case 1:
+        row.id = Load<int32_t>(p);
+        break;
+      case 2:
+        row.count = Load<int64_t>(p);
+        break;
+      case 3:
+        row.weight = Load<float>(p);
+        break;
+      case 4:
+        row.name = LoadString(p);
+        break;
       case 5: {
         const auto length = Load<int32_t>(p);
         Part part{};  // made the way ReadStruct makes its records
@@ -226,7 +266,8 @@ void PlainRow(Row& row, const uint8_t*& p, const uint8_t* end) {
         row.part = std::move(part);
         break;
       }
-      default: return;
+      default:
+        return;
     }
   }
 }
@@ -246,7 +287,8 @@ void FieldsUnchecked(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(sum);
   }
-  state.counters["fields/s"] = benchmark::Counter(static_cast<double>(kFields), benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["fields/s"] =
+      benchmark::Counter(static_cast<double>(kFields), benchmark::Counter::kIsIterationInvariantRate);
 }
 
 // ---- Ratios ---------------------------------------------------------------------------------
@@ -266,7 +308,11 @@ class MedianCapture : public benchmark::ConsoleReporter {
 
 int main(int argc, char** argv) {
   const auto add = [](const char* name, void (*fn)(benchmark::State&)) {
-    benchmark::RegisterBenchmark(name, fn)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(9)->ReportAggregatesOnly(true);
+    benchmark::RegisterBenchmark(name, fn)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->Repetitions(9)
+        ->ReportAggregatesOnly(true);
   };
   add("ReadHeader/file", HeaderFromFile);
   add("OpenSSL_MD5/file", Md5FromFile);
@@ -288,7 +334,9 @@ int main(int argc, char** argv) {
   std::filesystem::remove(BigTablePath());
 
   auto& m = reporter.medians;
-  const auto have = [&](const char* a, const char* b) { return m.count(a) && m.count(b) && m[a] > 0 && m[b] > 0; };
+  const auto have = [&](const char* a, const char* b) {
+    return m.count(a) && m.count(b) && m[a] > 0 && m[b] > 0;
+  };
   if (have("ReadHeader/file", "OpenSSL_MD5/file"))
     std::printf("ratio: ReadHeader vs openssl md5, 64 MiB file = %.2f (goal >= 0.9)\n",
                 m["OpenSSL_MD5/file"] / m["ReadHeader/file"]);

@@ -3,8 +3,8 @@
 // after OK), bit 1 gives the reader a bound past the end of the stream (bits 5 to 7 = how far),
 // bit 2 sets ConvertNewLine, bit 3 passes an expected build identifier, bit 4 hides that the
 // bytes are in memory, so that they are read through the value reader's window as a file is.
-#include <cstdint>
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -61,21 +61,40 @@ class PiecewiseStream final : public quillet::Stream {
 void ReadRow(Row& row, quillet::DataReader& reader) {
   for (int32_t tag; (tag = reader.ReadTag()) != -1;) {
     switch (tag) {
-      case 1: row.i32 = reader.ReadInt32(); break;
-      case 2: row.u32 = reader.ReadUInt32(); break;
-      case 3: row.i64 = reader.ReadInt64(); break;
-      case 4: row.u64 = reader.ReadUInt64(); break;
-      case 5: row.f = reader.ReadFloat(); break;
-      case 6: row.flag = reader.ReadBool(); break;
-      case 7: row.kind = reader.ReadEnum<Kind>(); break;
-      case 8: row.text = reader.ReadString(); break;
+      case 1:
+        row.i32 = reader.ReadInt32();
+        break;
+      case 2:
+        row.u32 = reader.ReadUInt32();
+        break;
+      case 3:
+        row.i64 = reader.ReadInt64();
+        break;
+      case 4:
+        row.u64 = reader.ReadUInt64();
+        break;
+      case 5:
+        row.f = reader.ReadFloat();
+        break;
+      case 6:
+        row.flag = reader.ReadBool();
+        break;
+      case 7:
+        row.kind = reader.ReadEnum<Kind>();
+        break;
+      case 8:
+        row.text = reader.ReadString();
+        break;
       case 9:
         row.blob = reader.ReadBytes();
         // A byte block can never be bigger than the bytes it came from.
         if (row.blob.size() > gInputSize) std::abort();
         break;
-      case 10: row.children.push_back(reader.ReadStruct<Row>(ReadRow)); break;
-      default: return;  // a field this build does not know: stop, as generated code does
+      case 10:
+        row.children.push_back(reader.ReadStruct<Row>(ReadRow));
+        break;
+      default:
+        return;  // a field this build does not know: stop, as generated code does
     }
   }
 }
@@ -95,8 +114,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   const auto length = static_cast<int64_t>(bytes.size());
   try {
-    quillet::DataReader reader = (mode & 2) ? quillet::DataReader(stream, length + (mode >> 5))
-                                            : quillet::DataReader(stream);
+    quillet::DataReader reader =
+        (mode & 2) ? quillet::DataReader(stream, length + (mode >> 5)) : quillet::DataReader(stream);
     reader.ConvertNewLine = (mode & 4) != 0;
     if (mode & 1) {
       const auto expected = (mode & 8) ? std::optional<std::string_view>("build-1") : std::nullopt;

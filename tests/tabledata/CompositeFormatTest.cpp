@@ -13,9 +13,11 @@ enum class Shade : int32_t { Dark = 2 };
 struct Point {
   int x, y;
 };
-std::string ToText(const Point& p, std::string_view) { return "(" + std::to_string(p.x) + "," + std::to_string(p.y) + ")"; }
+std::string ToText(const Point& p, std::string_view) {
+  return "(" + std::to_string(p.x) + "," + std::to_string(p.y) + ")";
+}
 
-TEST(CompositeFormat, FillsPlaceholders) {
+TEST(QuilletCompositeFormat, FillsPlaceholders) {
   const std::string name = "Items";
   struct Case {
     std::string got, want;
@@ -36,9 +38,9 @@ TEST(CompositeFormat, FillsPlaceholders) {
   for (const auto& c : cases) EXPECT_EQ(c.got, c.want);
 }
 
-TEST(CompositeFormat, MalformedPatternsAreFormatErrors) {
-  for (const char* pattern : {"{1}", "{", "}", "{0", "{x}", "{}", "{0,}", "{0,-}", "{0:D{}", "a } b", "{0,1000000}",
-                              "{0:Q}", "{0:Dx}"}) {
+TEST(QuilletCompositeFormat, MalformedPatternsAreFormatErrors) {
+  for (const char* pattern : {"{1}", "{", "}", "{0", "{x}", "{}", "{0,}", "{0,-}", "{0:D{}", "a } b",
+                              "{0,1000000}", "{0:Q}", "{0:Dx}"}) {
     EXPECT_THROW(Format(pattern, 5), FormatError) << pattern;
   }
 }

@@ -25,9 +25,9 @@ struct HeaderCase {
   friend void PrintTo(const HeaderCase& c, std::ostream* os) { *os << c.name; }
 };
 
-class HeaderStates : public ::testing::TestWithParam<HeaderCase> {};
+class QuilletHeaderStates : public ::testing::TestWithParam<HeaderCase> {};
 
-TEST_P(HeaderStates, GiveTheFirstFailingCheck) {
+TEST_P(QuilletHeaderStates, GiveTheFirstFailingCheck) {
   const auto& c = GetParam();
   DataReader reader(StreamOf(TableFile(c.header, Body())));
   const auto expected = c.expected ? std::optional<std::string_view>(*c.expected) : std::nullopt;
@@ -38,8 +38,7 @@ Header With(std::string tag, int32_t version, std::string id, std::optional<std:
   return Header{std::move(tag), version, std::move(id), std::move(digest)};
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, HeaderStates,
+INSTANTIATE_TEST_SUITE_P(Cases, QuilletHeaderStates,
     ::testing::Values(
         HeaderCase{"Ok", With("QL", 4, "b1"), "b1", FileState::OK},
         HeaderCase{"AnyIdWhenNoneExpected", With("QL", 4, "whatever"), std::nullopt, FileState::OK},
@@ -56,14 +55,14 @@ INSTANTIATE_TEST_SUITE_P(
         HeaderCase{"DigestEmpty", With("QL", 4, "b1", ""), std::nullopt, FileState::InvalidData}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(DataReaderHeader, UpperCaseDigestOfTheRightBytesIsRefused) {
+TEST(QuilletDataReaderHeader, UpperCaseDigestOfTheRightBytesIsRefused) {
   std::string digest = testing::Md5Hex(Body());
   for (char& c : digest) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   DataReader reader(StreamOf(TableFile(With("QL", 4, "b1", digest), Body())));
   EXPECT_EQ(reader.ReadHeader(std::nullopt), FileState::InvalidData);
 }
 
-TEST(DataReaderHeader, OkLeavesThePositionAtTheFirstBodyByte) {
+TEST(QuilletDataReaderHeader, OkLeavesThePositionAtTheFirstBodyByte) {
   DataReader reader(StreamOf(TableFile(Header{}, Body())));
   ASSERT_EQ(reader.ReadHeader("build-1"), FileState::OK);
   EXPECT_EQ(reader.ReadTag(), 1);
@@ -73,7 +72,7 @@ TEST(DataReaderHeader, OkLeavesThePositionAtTheFirstBodyByte) {
   EXPECT_EQ(reader.ReadTag(), -1);
 }
 
-TEST(DataReaderHeader, FailureLeavesThePositionJustPastTheFailingField) {
+TEST(QuilletDataReaderHeader, FailureLeavesThePositionJustPastTheFailingField) {
   // After InvalidType the digest field is next, unread.
   const auto file = TableFile(Header{}, Body());
   DataReader reader(StreamOf(file));
@@ -85,7 +84,7 @@ TEST(DataReaderHeader, FailureLeavesThePositionJustPastTheFailingField) {
   EXPECT_EQ(versionReader.ReadString(), "b1");
 }
 
-TEST(DataReaderHeader, DigestCoversTheStreamPastTheBound) {
+TEST(QuilletDataReaderHeader, DigestCoversTheStreamPastTheBound) {
   auto file = TableFile(Header{}, Body());
   const auto boundBeforeExtra = static_cast<int64_t>(file.size());
   file.push_back(0x00);
@@ -93,14 +92,14 @@ TEST(DataReaderHeader, DigestCoversTheStreamPastTheBound) {
   EXPECT_EQ(reader.ReadHeader(std::nullopt), FileState::InvalidData);
 }
 
-TEST(DataReaderHeader, ChangedBodyByteGivesInvalidData) {
+TEST(QuilletDataReaderHeader, ChangedBodyByteGivesInvalidData) {
   auto file = TableFile(Header{}, Body());
   file.back() ^= 0x01;
   DataReader reader(StreamOf(file));
   EXPECT_EQ(reader.ReadHeader(std::nullopt), FileState::InvalidData);
 }
 
-TEST(DataReaderHeader, StartsAtTheStreamsCurrentPosition) {
+TEST(QuilletDataReaderHeader, StartsAtTheStreamsCurrentPosition) {
   std::vector<uint8_t> bytes{0xAA, 0xBB, 0xCC};
   const auto file = TableFile(Header{}, Body());
   bytes.insert(bytes.end(), file.begin(), file.end());
@@ -110,7 +109,7 @@ TEST(DataReaderHeader, StartsAtTheStreamsCurrentPosition) {
   EXPECT_EQ(reader.ReadHeader("build-1"), FileState::OK);
 }
 
-TEST(DataReaderHeader, TruncatedHeaderRaisesTheBoundError) {
+TEST(QuilletDataReaderHeader, TruncatedHeaderRaisesTheBoundError) {
   const auto file = TableFile(Header{}, {});
   // Every cut inside the header fields runs a read past the end.
   for (size_t cut = 0; cut < file.size(); ++cut) {
@@ -121,13 +120,13 @@ TEST(DataReaderHeader, TruncatedHeaderRaisesTheBoundError) {
   EXPECT_EQ(whole.ReadHeader(std::nullopt), FileState::OK);
 }
 
-TEST(DataReaderHeader, HeaderPastASmallBoundRaisesTheBoundError) {
+TEST(QuilletDataReaderHeader, HeaderPastASmallBoundRaisesTheBoundError) {
   const auto file = TableFile(Header{}, Body());
   DataReader reader(StreamOf(file), 10);
   EXPECT_THROW(reader.ReadHeader(std::nullopt), OutOfBoundError);
 }
 
-TEST(DataReaderHeader, HugeTagCountIsRefusedWithoutReading) {
+TEST(QuilletDataReaderHeader, HugeTagCountIsRefusedWithoutReading) {
   const auto file = TableWriter().Int32(0x7FFFFFFF).Raw("QL").Result();
   DataReader reader(StreamOf(file));
   EXPECT_THROW(reader.ReadHeader(std::nullopt), OutOfBoundError);

@@ -20,7 +20,7 @@ using testing::TableWriter;
 enum class Color : int32_t { Red = 1, Blue = 2 };
 enum class Small : uint8_t { A = 1 };
 
-TEST(DataReaderRead, ValuesRoundTripLittleEndian) {
+TEST(QuilletDataReaderRead, ValuesRoundTripLittleEndian) {
   const auto bytes = TableWriter()
                          .Int32(-123456789)
                          .UInt32(0xFEDCBA98u)
@@ -53,14 +53,14 @@ TEST(DataReaderRead, ValuesRoundTripLittleEndian) {
   EXPECT_EQ(r.ReadTag(), -1);
 }
 
-TEST(DataReaderRead, ExactByteLayout) {
+TEST(QuilletDataReaderRead, ExactByteLayout) {
   const std::vector<uint8_t> bytes{0x78, 0x56, 0x34, 0x12, 0x00, 0x00, 0xC0, 0x3F};
   DataReader r(StreamOf(bytes));
   EXPECT_EQ(r.ReadInt32(), 0x12345678);
   EXPECT_EQ(r.ReadFloat(), 1.5f);
 }
 
-TEST(DataReaderRead, TagNeedsFourBytesBeforeTheBound) {
+TEST(QuilletDataReaderRead, TagNeedsFourBytesBeforeTheBound) {
   const auto bytes = TableWriter().Int32(7).Raw("abc").Result();
   DataReader r(StreamOf(bytes), 4);
   EXPECT_EQ(r.ReadTag(), 7);
@@ -80,10 +80,10 @@ struct ShortRead {
   friend void PrintTo(const ShortRead& c, std::ostream* os) { *os << c.name; }
 };
 
-class ShortReads : public ::testing::TestWithParam<ShortRead> {};
+class QuilletShortReads : public ::testing::TestWithParam<ShortRead> {};
 
 // One byte short of each value: the bound error, and the position has not moved.
-TEST_P(ShortReads, RaiseTheBoundErrorAndConsumeNothing) {
+TEST_P(QuilletShortReads, RaiseTheBoundErrorAndConsumeNothing) {
   const auto& c = GetParam();
   std::vector<uint8_t> bytes(static_cast<size_t>(c.width) + 1, 0x01);
   DataReader r(StreamOf(bytes), c.width - 1);
@@ -99,26 +99,25 @@ TEST_P(ShortReads, RaiseTheBoundErrorAndConsumeNothing) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ShortReads,
-    ::testing::Values(ShortRead{"Int32", 4, [](DataReader& r) { r.ReadInt32(); }},
-                      ShortRead{"UInt32", 4, [](DataReader& r) { r.ReadUInt32(); }},
-                      ShortRead{"Int64", 8, [](DataReader& r) { r.ReadInt64(); }},
-                      ShortRead{"UInt64", 8, [](DataReader& r) { r.ReadUInt64(); }},
-                      ShortRead{"Float", 4, [](DataReader& r) { r.ReadFloat(); }},
-                      ShortRead{"Bool", 1, [](DataReader& r) { r.ReadBool(); }},
-                      ShortRead{"Enum", 4, [](DataReader& r) { r.ReadEnum<Color>(); }},
-                      ShortRead{"StringCount", 4, [](DataReader& r) { r.ReadString(); }},
-                      ShortRead{"BytesCount", 4, [](DataReader& r) { r.ReadBytes(); }}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, QuilletShortReads,
+                         ::testing::Values(ShortRead{"Int32", 4, [](DataReader& r) { r.ReadInt32(); }},
+                                           ShortRead{"UInt32", 4, [](DataReader& r) { r.ReadUInt32(); }},
+                                           ShortRead{"Int64", 8, [](DataReader& r) { r.ReadInt64(); }},
+                                           ShortRead{"UInt64", 8, [](DataReader& r) { r.ReadUInt64(); }},
+                                           ShortRead{"Float", 4, [](DataReader& r) { r.ReadFloat(); }},
+                                           ShortRead{"Bool", 1, [](DataReader& r) { r.ReadBool(); }},
+                                           ShortRead{"Enum", 4, [](DataReader& r) { r.ReadEnum<Color>(); }},
+                                           ShortRead{"StringCount", 4, [](DataReader& r) { r.ReadString(); }},
+                                           ShortRead{"BytesCount", 4, [](DataReader& r) { r.ReadBytes(); }}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
-TEST(DataReaderRead, Int64WithSevenBytesLeftInTheStream) {
+TEST(QuilletDataReaderRead, Int64WithSevenBytesLeftInTheStream) {
   DataReader r(StreamOf(std::vector<uint8_t>(7, 0xFF)));
   EXPECT_THROW(r.ReadInt64(), OutOfBoundError);
   EXPECT_EQ(r.ReadInt32(), -1);
 }
 
-TEST(DataReaderRead, CountPastTheBoundRaisesTheBoundErrorAfterTheCount) {
+TEST(QuilletDataReaderRead, CountPastTheBoundRaisesTheBoundErrorAfterTheCount) {
   // The stream holds the five bytes, the scope only four of them.
   const auto bytes = TableWriter().Int32(5).Raw("abcde").Result();
   DataReader r(StreamOf(bytes), 8);
@@ -130,7 +129,7 @@ TEST(DataReaderRead, CountPastTheBoundRaisesTheBoundErrorAfterTheCount) {
   EXPECT_THROW(huge.ReadBytes(), OutOfBoundError);
 }
 
-TEST(DataReaderRead, NegativeCountIsAnArgumentError) {
+TEST(QuilletDataReaderRead, NegativeCountIsAnArgumentError) {
   for (const int32_t count : {-1, std::numeric_limits<int32_t>::min()}) {
     DataReader r(StreamOf(TableWriter().Int32(count).Raw("abcd").Result()));
     EXPECT_THROW(r.ReadBytes(), std::invalid_argument) << count;
@@ -139,7 +138,7 @@ TEST(DataReaderRead, NegativeCountIsAnArgumentError) {
   }
 }
 
-TEST(DataReaderRead, BoundPastTheStreamEnd) {
+TEST(QuilletDataReaderRead, BoundPastTheStreamEnd) {
   const auto bytes = TableWriter().Int32(6).Raw("abc").Result();
   // A block that the bound allows but the stream does not hold comes back shorter.
   DataReader block(StreamOf(bytes), 1000);
@@ -154,8 +153,9 @@ TEST(DataReaderRead, BoundPastTheStreamEnd) {
 }
 
 // Files are read through the value reader's window rather than in place: the same checks apply.
-TEST(DataReaderRead, FileStreamsKeepTheSameBounds) {
-  const auto bytes = TableWriter().Int32(9).BeginRecord().Int64(1).Raw("abc").EndRecord().String("tail").Result();
+TEST(QuilletDataReaderRead, FileStreamsKeepTheSameBounds) {
+  const auto bytes =
+      TableWriter().Int32(9).BeginRecord().Int64(1).Raw("abc").EndRecord().String("tail").Result();
   testing::TempFile file(bytes);
   DataReader r(std::make_shared<FileStream>(file.Path()));
   EXPECT_EQ(r.ReadTag(), 9);

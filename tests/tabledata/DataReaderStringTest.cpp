@@ -16,7 +16,7 @@ std::string ReadOne(std::string_view stored, bool convert) {
   return r.ReadString();
 }
 
-TEST(DataReaderString, ConvertNewLineTurnsOnlyBackslashNIntoALineFeed) {
+TEST(QuilletDataReaderString, ConvertNewLineTurnsOnlyBackslashNIntoALineFeed) {
   struct Case {
     std::string_view stored, converted;
   };
@@ -34,7 +34,7 @@ TEST(DataReaderString, ConvertNewLineTurnsOnlyBackslashNIntoALineFeed) {
   }
 }
 
-TEST(DataReaderString, InvalidUtf8IsReplacedNotRefused) {
+TEST(QuilletDataReaderString, InvalidUtf8IsReplacedNotRefused) {
   EXPECT_EQ(ReadOne("ok\xFF", false), "ok\xEF\xBF\xBD");
   DataReader r(StreamOf(TableWriter().Bytes({0xFF}).Result()));
   EXPECT_EQ(r.ReadBytes(), std::vector<uint8_t>{0xFF});  // byte blocks are not decoded

@@ -24,15 +24,22 @@ struct Item {
 void ReadItem(Item& item, DataReader& r) {
   for (int32_t tag; (tag = r.ReadTag()) != -1;) {
     switch (tag) {
-      case 1: item.id = r.ReadInt32(); break;
-      case 2: item.name = r.ReadString(); break;
-      case 3: item.parts.push_back(r.ReadStruct<Item>(ReadItem)); break;
-      default: FAIL() << "unknown tag " << tag;
+      case 1:
+        item.id = r.ReadInt32();
+        break;
+      case 2:
+        item.name = r.ReadString();
+        break;
+      case 3:
+        item.parts.push_back(r.ReadStruct<Item>(ReadItem));
+        break;
+      default:
+        FAIL() << "unknown tag " << tag;
     }
   }
 }
 
-TEST(DataReaderStruct, NestedRecordsReadThroughTheirHandlers) {
+TEST(QuilletDataReaderStruct, NestedRecordsReadThroughTheirHandlers) {
   TableWriter w;
   w.Tag(1).Int32(10).Tag(3).BeginRecord();
   w.Tag(1).Int32(11).Tag(2).String("wheel").Tag(3).BeginRecord().Tag(1).Int32(12).EndRecord();
@@ -50,13 +57,13 @@ TEST(DataReaderStruct, NestedRecordsReadThroughTheirHandlers) {
   EXPECT_EQ(root.parts[1].id, 0);  // an empty record is a default one
 }
 
-TEST(DataReaderStruct, AcceptsADeserializeHandler) {
+TEST(QuilletDataReaderStruct, AcceptsADeserializeHandler) {
   const DeserializeHandler<Item> handler = ReadItem;
   DataReader r(StreamOf(TableWriter().BeginRecord().Tag(1).Int32(5).EndRecord().Result()));
   EXPECT_EQ(r.ReadStruct<Item>(handler).id, 5);
 }
 
-TEST(DataReaderStruct, SubReaderStopsAtItsOwnBound) {
+TEST(QuilletDataReaderStruct, SubReaderStopsAtItsOwnBound) {
   // The record holds 4 bytes; the stream goes on with more.
   const auto bytes = TableWriter().BeginRecord().Int32(1).EndRecord().Int64(2).Result();
   DataReader r(StreamOf(bytes));
@@ -71,14 +78,14 @@ TEST(DataReaderStruct, SubReaderStopsAtItsOwnBound) {
   EXPECT_EQ(r.ReadInt64(), 2);  // the sub-reader moved the shared position
 }
 
-TEST(DataReaderStruct, ParentPositionIsWhereTheHandlerStopped) {
+TEST(QuilletDataReaderStruct, ParentPositionIsWhereTheHandlerStopped) {
   const auto bytes = TableWriter().BeginRecord().Int32(1).Int32(2).EndRecord().Result();
   DataReader r(StreamOf(bytes));
   r.ReadStruct<Item>([](Item&, DataReader& sub) { sub.ReadInt32(); });
   EXPECT_EQ(r.ReadInt32(), 2);
 }
 
-TEST(DataReaderStruct, LengthsThatLeaveTheScopeRaiseTheBoundError) {
+TEST(QuilletDataReaderStruct, LengthsThatLeaveTheScopeRaiseTheBoundError) {
   struct Case {
     const char* name;
     std::vector<uint8_t> bytes;
@@ -96,7 +103,7 @@ TEST(DataReaderStruct, LengthsThatLeaveTheScopeRaiseTheBoundError) {
   }
 }
 
-TEST(DataReaderStruct, NestedRecordMayNotReachPastItsParent) {
+TEST(QuilletDataReaderStruct, NestedRecordMayNotReachPastItsParent) {
   // The outer record is 12 bytes; the inner one claims 8 where only 4 of them are the outer's.
   TableWriter w;
   w.BeginRecord().Int32(0).Int32(8).Int32(7).EndRecord().Int32(99);
@@ -109,8 +116,15 @@ TEST(DataReaderStruct, NestedRecordMayNotReachPastItsParent) {
   });
 }
 
-TEST(DataReaderStruct, SubReadersTakeConvertNewLineWhenMade) {
-  const auto bytes = TableWriter().BeginRecord().String("a\\nb").EndRecord().BeginRecord().String("a\\nb").EndRecord().Result();
+TEST(QuilletDataReaderStruct, SubReadersTakeConvertNewLineWhenMade) {
+  const auto bytes = TableWriter()
+                         .BeginRecord()
+                         .String("a\\nb")
+                         .EndRecord()
+                         .BeginRecord()
+                         .String("a\\nb")
+                         .EndRecord()
+                         .Result();
   DataReader r(StreamOf(bytes));
   r.ConvertNewLine = true;
   std::string first, second;
@@ -123,7 +137,7 @@ TEST(DataReaderStruct, SubReadersTakeConvertNewLineWhenMade) {
   EXPECT_EQ(second, "a\\nb");
 }
 
-TEST(DataReaderStruct, ThirdConstructorSharesThePosition) {
+TEST(QuilletDataReaderStruct, ThirdConstructorSharesThePosition) {
   auto stream = StreamOf(TableWriter().Int32(1).Int32(2).Int32(3).Result());
   DataReader parent(stream);
   DataReader child(parent, 8);
@@ -133,7 +147,7 @@ TEST(DataReaderStruct, ThirdConstructorSharesThePosition) {
   EXPECT_EQ(parent.ReadInt32(), 3);
 }
 
-TEST(DataReaderStruct, ReadersKeptPastTheirParentStillWork) {
+TEST(QuilletDataReaderStruct, ReadersKeptPastTheirParentStillWork) {
   const auto bytes = TableWriter().BeginRecord().Int32(1).Int32(2).EndRecord().Int32(3).Result();
   std::optional<DataReader> kept;
   std::optional<DataReader> made;
@@ -141,8 +155,8 @@ TEST(DataReaderStruct, ReadersKeptPastTheirParentStillWork) {
     DataReader root(StreamOf(bytes));
     root.ReadStruct<Item>([&](Item&, DataReader& sub) {
       sub.ReadInt32();
-      kept.emplace(sub);          // a copy of the lent nested reader
-      made.emplace(sub, 16);      // a reader made from it with the third constructor
+      kept.emplace(sub);      // a copy of the lent nested reader
+      made.emplace(sub, 16);  // a reader made from it with the third constructor
     });
   }
   EXPECT_EQ(kept->ReadInt32(), 2);

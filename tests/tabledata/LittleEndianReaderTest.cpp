@@ -16,7 +16,7 @@ namespace {
 using testing::TempFile;
 
 // The same checks over bytes in memory and over a file, whose reads go through a refilled window.
-class LittleEndianReaderOver : public ::testing::TestWithParam<bool> {
+class QuilletLittleEndianReaderOver : public ::testing::TestWithParam<bool> {
  protected:
   std::shared_ptr<Stream> Open(const std::vector<uint8_t>& bytes) {
     if (!GetParam()) return std::make_shared<MemoryStream>(bytes);
@@ -34,7 +34,7 @@ std::vector<uint8_t> Counting(size_t size) {
   return bytes;
 }
 
-TEST_P(LittleEndianReaderOver, ReadsAcrossWindowBordersAndSeeks) {
+TEST_P(QuilletLittleEndianReaderOver, ReadsAcrossWindowBordersAndSeeks) {
   // Values straddling every 64 KiB border a file window can have.
   testing::TableWriter w;
   for (int i = 0; i < 40000; ++i) w.Int32(i).Byte(static_cast<uint8_t>(i)).Int64(-i);
@@ -55,7 +55,7 @@ TEST_P(LittleEndianReaderOver, ReadsAcrossWindowBordersAndSeeks) {
   EXPECT_THROW(r.Seek(-1), std::invalid_argument);
 }
 
-TEST_P(LittleEndianReaderOver, StartsAtTheStreamsPosition) {
+TEST_P(QuilletLittleEndianReaderOver, StartsAtTheStreamsPosition) {
   auto stream = Open(Counting(16));
   stream->Seek(4);
   LittleEndianReader r(stream);
@@ -63,7 +63,7 @@ TEST_P(LittleEndianReaderOver, StartsAtTheStreamsPosition) {
   EXPECT_EQ(r.ReadUInt32(), 0x07060504u);
 }
 
-TEST_P(LittleEndianReaderOver, EndOfStreamLeavesThePosition) {
+TEST_P(QuilletLittleEndianReaderOver, EndOfStreamLeavesThePosition) {
   LittleEndianReader r(Open(Counting(6)));
   r.ReadInt32();
   EXPECT_THROW(r.ReadInt32(), EndOfStreamError);
@@ -74,7 +74,7 @@ TEST_P(LittleEndianReaderOver, EndOfStreamLeavesThePosition) {
   EXPECT_TRUE(r.ReadBytes(10).empty());
 }
 
-TEST_P(LittleEndianReaderOver, BlocksComeBackShortAtTheEndAndNeverOversized) {
+TEST_P(QuilletLittleEndianReaderOver, BlocksComeBackShortAtTheEndAndNeverOversized) {
   const auto bytes = Counting(200000);
   LittleEndianReader r(Open(bytes));
   r.Seek(10);
@@ -88,7 +88,7 @@ TEST_P(LittleEndianReaderOver, BlocksComeBackShortAtTheEndAndNeverOversized) {
   EXPECT_THROW(r.ReadBytes(-1), std::invalid_argument);
 }
 
-TEST_P(LittleEndianReaderOver, ReadToEndHandsOverTheRestAndMovesToTheEnd) {
+TEST_P(QuilletLittleEndianReaderOver, ReadToEndHandsOverTheRestAndMovesToTheEnd) {
   const auto bytes = Counting(3 * 1024 * 1024 + 5);  // several bulk chunks from a file
   LittleEndianReader r(Open(bytes));
   r.Seek(7);
@@ -101,10 +101,10 @@ TEST_P(LittleEndianReaderOver, ReadToEndHandsOverTheRestAndMovesToTheEnd) {
   EXPECT_EQ(r.ReadByte(), 8);
 }
 
-INSTANTIATE_TEST_SUITE_P(Streams, LittleEndianReaderOver, ::testing::Values(false, true),
+INSTANTIATE_TEST_SUITE_P(Streams, QuilletLittleEndianReaderOver, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "File" : "Memory"; });
 
-TEST(FileStream, MissingFileIsAClearError) {
+TEST(QuilletFileStream, MissingFileIsAClearError) {
   try {
     FileStream stream("/nonexistent/table.bytes");
     FAIL();
@@ -113,7 +113,7 @@ TEST(FileStream, MissingFileIsAClearError) {
   }
 }
 
-TEST(MemoryStream, ViewReadsTheCallersBytesInPlace) {
+TEST(QuilletMemoryStream, ViewReadsTheCallersBytesInPlace) {
   const std::vector<uint8_t> bytes{1, 2, 3};
   auto stream = MemoryStream::View(bytes);
   EXPECT_EQ(stream.InMemoryBytes().data(), bytes.data());

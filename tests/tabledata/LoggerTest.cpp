@@ -23,14 +23,14 @@ class Recorder : public LogTarget {
   std::vector<std::string>* lines_;
 };
 
-class LoggerTest : public ::testing::Test {
+class QuilletLoggerTest : public ::testing::Test {
  protected:
   void SetUp() override { Logger::ClearTargets(); }
   void TearDown() override { Logger::ClearTargets(); }
   std::vector<std::string> lines;
 };
 
-TEST_F(LoggerTest, EachLineGoesToEverySinkInOrder) {
+TEST_F(QuilletLoggerTest, EachLineGoesToEverySinkInOrder) {
   Logger::AddTarget(std::make_shared<Recorder>("a", &lines));
   Logger::AddTarget(std::make_shared<DebuggerTarget>());
   Logger::AddTarget(std::make_shared<Recorder>("b", &lines));
@@ -40,11 +40,11 @@ TEST_F(LoggerTest, EachLineGoesToEverySinkInOrder) {
   Logger::ErrorLine("e");
   EXPECT_EQ(lines, (std::vector<std::string>{
                        "a:quillet [Debug] table Items has 3 rows", "b:quillet [Debug] table Items has 3 rows",
-                       "a:quillet [Info] i", "b:quillet [Info] i", "a:quillet [Warn] wx", "b:quillet [Warn] wx",
-                       "a:quillet [Error] e", "b:quillet [Error] e"}));
+                       "a:quillet [Info] i", "b:quillet [Info] i", "a:quillet [Warn] wx",
+                       "b:quillet [Warn] wx", "a:quillet [Error] e", "b:quillet [Error] e"}));
 }
 
-TEST_F(LoggerTest, ClearTargetsStopsOutputButNotFormatErrors) {
+TEST_F(QuilletLoggerTest, ClearTargetsStopsOutputButNotFormatErrors) {
   Logger::AddTarget(std::make_shared<Recorder>("a", &lines));
   Logger::ClearTargets();
   Logger::InfoLine("gone {0}", 1);
@@ -53,7 +53,7 @@ TEST_F(LoggerTest, ClearTargetsStopsOutputButNotFormatErrors) {
   EXPECT_THROW(Logger::AddTarget(nullptr), std::invalid_argument);
 }
 
-TEST(LogTarget, LevelToStringNamesTheFourLevelsAndUnknown) {
+TEST(QuilletLogTarget, LevelToStringNamesTheFourLevelsAndUnknown) {
   EXPECT_EQ(LogTarget::LevelToString(LogLevel::Debug), "quillet [Debug] ");
   EXPECT_EQ(LogTarget::LevelToString(LogLevel::Info), "quillet [Info] ");
   EXPECT_EQ(LogTarget::LevelToString(LogLevel::Warnning), "quillet [Warn] ");

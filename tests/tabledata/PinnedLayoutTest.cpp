@@ -12,6 +12,7 @@ namespace {
 
 // A small table file written out byte by byte, so the layout cannot drift together with the
 // writer: header, an int32, a string, a nested record with its length, a float.
+// clang-format off
 const std::vector<uint8_t> kPinned = {
     0x02, 0x00, 0x00, 0x00, 'Q', 'L',                                   // tag
     0x04, 0x00, 0x00, 0x00,                                             // version
@@ -26,15 +27,16 @@ const std::vector<uint8_t> kPinned = {
     0x06, 0x00, 0x00, 0x00, 0x01,                                       //   6: bool true
     0x05, 0x00, 0x00, 0x00, 0x00, 0x00, 0x80, 0x3F,                     // 5: float 1.0
 };
+// clang-format on
 
-TEST(PinnedLayout, WriterProducesTheSameBytes) {
+TEST(QuilletPinnedLayout, WriterProducesTheSameBytes) {
   testing::TableWriter body;
   body.Tag(1).Int32(-2).Tag(2).String("h\xC3\xA9").Tag(3).BeginRecord();
   body.Tag(1).Int64(5).Tag(6).Bool(true).EndRecord().Tag(5).Float(1.0f);
   EXPECT_EQ(testing::TableFile({.buildId = "t1", .digest = std::nullopt}, body.Result()), kPinned);
 }
 
-TEST(PinnedLayout, ReadsFromAFile) {
+TEST(QuilletPinnedLayout, ReadsFromAFile) {
   testing::TempFile file(kPinned);
   DataReader r(std::make_shared<FileStream>(file.Path()));
   ASSERT_EQ(r.ReadHeader("t1"), FileState::OK);
