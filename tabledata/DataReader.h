@@ -139,12 +139,11 @@ class DataReader {
 
   const std::shared_ptr<LittleEndianReader>& Share() const { return owner_ ? owner_ : *share_; }
 
+  // True when size more bytes end at or before the bound (signed 64-bit arithmetic).
   bool IsDataEnough(int64_t size) const { return reader_->Position() + size <= boundPos_; }
-  void ConsumeData(int64_t size) const {
-    if (!IsDataEnough(size)) throw OutOfBoundError();
-  }
 
-  // ConsumeData and the read in one step.
+  // Consuming a value: refused with OutOfBoundError when IsDataEnough(sizeof(T)) is false, read
+  // otherwise; the check and the read are one step so that bytes in memory need one comparison.
   template <class T>
   T Checked() {
     const int64_t next = reader_->position_ + static_cast<int64_t>(sizeof(T));
@@ -176,7 +175,7 @@ class DataReader {
       reader_->position_ = position + count;
       return {direct_ + position, static_cast<size_t>(count)};
     }
-    return reader_->ReadViewWithin(count, boundPos_);  // ConsumeData(count), then the bytes
+    return reader_->ReadViewWithin(count, boundPos_);  // the same bound check, then the bytes
   }
 
   std::shared_ptr<LittleEndianReader> owner_;                   // empty in a borrowed nested reader, which
