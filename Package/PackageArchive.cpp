@@ -103,7 +103,8 @@ std::vector<uint8_t> PackageArchive::ReadIndex(uint64_t index, const char* entry
   std::string error;
   while (error.empty()) {
     const bool full = done == size;
-    const zip_int64_t got = full ? zip_fread(file, &extra, 1) : zip_fread(file, data.data() + done, size - done);
+    const zip_int64_t got =
+        full ? zip_fread(file, &extra, 1) : zip_fread(file, data.data() + done, size - done);
     if (got < 0) {
       error = zip_file_strerror(file);
     } else if (got == 0) {

@@ -17,7 +17,7 @@ struct zip;
 namespace Wrenfel::Package {
 
 class PackageArchive {
-public:
+ public:
   // Takes the deciphered bytes (held once, never copied) and parses the archive over them.
   // Throws PackageError naming the package when the bytes are no zip archive libzip accepts, or
   // when two entries share a name (a read would be ambiguous).
@@ -38,7 +38,7 @@ public:
   // By position, for walking every entry; the same rules as Read.
   std::optional<std::vector<uint8_t>> ReadAt(size_t index) const;
 
-private:
+ private:
   std::vector<uint8_t> ReadIndex(uint64_t index, const char* entryName) const;
   [[noreturn]] void Fail(const std::string& what) const;
 

@@ -20,7 +20,9 @@ std::string PackageConfig::HashPath(std::string_view path, bool split) {
   return detail::HashPath(path, HashSalt, split);
 }
 
-std::string PackageConfig::PackagePassword(std::string_view packagePath) { return HashPath(packagePath, true); }
+std::string PackageConfig::PackagePassword(std::string_view packagePath) {
+  return HashPath(packagePath, true);
+}
 
 std::string PackageConfig::FileHash(const std::string& fileName) { return Hash::FileMD5(fileName); }
 

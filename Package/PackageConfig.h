@@ -13,7 +13,7 @@
 namespace Wrenfel::Package {
 
 class PackageConfig {
-public:
+ public:
   // Folder of the package files below the data folder, the shipped folder and each update base.
   static constexpr std::string_view PackagePath = "Packages";
   // Marker file in the data folder while a full extraction runs.

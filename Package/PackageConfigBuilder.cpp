@@ -56,8 +56,9 @@ void PackageConfigBuilder::SetUpdateUrl(bool preview) {
   engine::Preferences::SetInt(kPreviewModeKey, preview ? 1 : 0);
   engine::Preferences::Save();
   PackageConfig::UpdateUrl.clear();
-  PackageConfig::UpdateUrl.push_back(std::string(BuildSettings::kContentServerRoot) + "/static/Update/" + appStore +
-                                     "/" + (preview ? std::string("Preview") : engine::Application::Version()));
+  PackageConfig::UpdateUrl.push_back(std::string(BuildSettings::kContentServerRoot) + "/static/Update/" +
+                                     appStore + "/" +
+                                     (preview ? std::string("Preview") : engine::Application::Version()));
 }
 
 void PackageConfigBuilder::ResetForTests() { initialized = false; }

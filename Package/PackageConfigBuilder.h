@@ -14,7 +14,7 @@
 namespace Wrenfel::Package {
 
 class PackageConfigBuilder {
-public:
+ public:
   // The preference that SetUpdateUrl writes and the filling reads: 1 preview, 0 (or absent) not.
   static constexpr const char* kPreviewModeKey = "PreviewMode";
 
@@ -34,7 +34,7 @@ public:
   // The filling runs again at the next use (tests call this in SetUp).
   static void ResetForTests();
 
-private:
+ private:
   static void EnsureInitialized();
 };
 

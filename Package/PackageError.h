@@ -7,7 +7,7 @@
 namespace Wrenfel::Package {
 
 class PackageError : public std::runtime_error {
-public:
+ public:
   using std::runtime_error::runtime_error;
 };
 

@@ -120,7 +120,9 @@ engine::Task<> PackageExtractor::ExtractPackage() {
   PackageNotify::SetProgress(1.0f);
 }
 
-engine::Task<> PackageExtractor::ExtractFile(std::string filePath) { co_await ExtractFileChecked(std::move(filePath)); }
+engine::Task<> PackageExtractor::ExtractFile(std::string filePath) {
+  co_await ExtractFileChecked(std::move(filePath));
+}
 
 engine::Task<bool> PackageExtractor::ExtractFileChecked(std::string filePath) {
   Log::Info("Extract " + filePath);

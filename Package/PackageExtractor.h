@@ -34,13 +34,13 @@
 namespace Wrenfel::Package {
 
 class PackageExtractor {
-public:
+ public:
   static engine::Task<> ExtractPackage();
   // Copies the file with this relative path ("Packages.manifest", "Packages/<name>") from the
   // shipped folder to the same relative path in the data folder.
   static engine::Task<> ExtractFile(std::string filePath);
 
-private:
+ private:
   // Whether the file arrived.
   static engine::Task<bool> ExtractFileChecked(std::string filePath);
   static engine::Task<bool> CopyFile(std::string srcFile, std::string destFile);

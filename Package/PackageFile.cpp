@@ -7,8 +7,8 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <cstdint>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <thread>
@@ -29,7 +29,7 @@ constexpr size_t kPiece = 1 << 20;
 constexpr size_t kPipelineThreshold = 4 * kPiece;
 
 class Md5 {
-public:
+ public:
   Md5() : ctx_(EVP_MD_CTX_new()) {
     if (!ctx_ || EVP_DigestInit_ex(ctx_, EVP_md5(), nullptr) != 1) throw PackageError("MD5 is not available");
   }
@@ -42,7 +42,7 @@ public:
     return Hash::HexEncode(std::span<const uint8_t>(digest, size));
   }
 
-private:
+ private:
   EVP_MD_CTX* ctx_;
 };
 
@@ -133,7 +133,8 @@ PackageBytes ReadPackageFile(const std::filesystem::path& file, std::span<const 
     try {
       for (size_t at = 0; at < out.size;) {
         const size_t piece = std::min(kPiece, out.size - at);
-        if (!ReadFull(fd.fd, data + at, piece, file)) FailRead(file, "the file got shorter while it was read");
+        if (!ReadFull(fd.fd, data + at, piece, file))
+          FailRead(file, "the file got shorter while it was read");
         if (digest) md5.Update(data + at, piece);
         at += piece;
         ready.store(at, std::memory_order_release);

@@ -33,8 +33,8 @@ LoaderState& State() {
   LoaderState& state = RawState();
   if (!state.started) {
     state.started = true;
-    const std::string base =
-        PackageConfig::EnablePackageMode ? engine::Application::DataFolder() : engine::Application::ShippedFolder();
+    const std::string base = PackageConfig::EnablePackageMode ? engine::Application::DataFolder()
+                                                              : engine::Application::ShippedFolder();
     state.packageRoot = std::filesystem::path(base) / PackageConfig::PackagePath;
   }
   return state;
@@ -42,7 +42,8 @@ LoaderState& State() {
 
 bool SaltMissing(std::string_view operation, std::string_view path) {
   if (!PackageConfig::HashSalt.empty()) return false;
-  Log::Error("PackageLoader " + std::string(operation) + " " + std::string(path) + " failed: no hash salt is set");
+  Log::Error("PackageLoader " + std::string(operation) + " " + std::string(path) +
+             " failed: no hash salt is set");
   return true;
 }
 
@@ -61,7 +62,8 @@ PackageArchive* FindZipFile(char digit) {
   const auto& manifest = PackageLoader::PackageManifest;
   const std::string key = PackageConfig::PackagePassword(name);
   PackageBytes bytes = ReadPackageFile(
-      file, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(key.data()), key.size()), manifest.has_value());
+      file, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(key.data()), key.size()),
+      manifest.has_value());
   if (manifest) {
     const std::string* listed = manifest->FindHash(name);
     if (!listed || *listed != bytes.md5) Log::Error("PackageLoader verify " + name + " failed");
@@ -113,7 +115,8 @@ void PackageLoader::Reset() { State().zipFileDict.clear(); }
 
 void PackageLoader::Reset(std::string_view packageFileName) {
   LoaderState& state = State();
-  if (auto it = state.zipFileDict.find(packageFileName); it != state.zipFileDict.end()) state.zipFileDict.erase(it);
+  if (auto it = state.zipFileDict.find(packageFileName); it != state.zipFileDict.end())
+    state.zipFileDict.erase(it);
 }
 
 void PackageLoader::ResetForTests() {

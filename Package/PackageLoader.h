@@ -28,7 +28,7 @@
 namespace Wrenfel::Package {
 
 class PackageLoader {
-public:
+ public:
   // The manifest in force; unset until the extraction or the update sets it. While unset,
   // packages open without the digest check. While set, a package whose MD5 is not the listed
   // one (or that is not listed) logs "PackageLoader verify <name> failed" when it opens and is

@@ -14,7 +14,8 @@ using Json = nlohmann::ordered_json;
 std::string StringMember(const Json& object, const char* name) {
   auto it = object.find(name);
   if (it == object.end() || it->is_null()) return {};
-  if (!it->is_string()) throw PackageError(std::string("Packages.manifest: \"") + name + "\" is not a string");
+  if (!it->is_string())
+    throw PackageError(std::string("Packages.manifest: \"") + name + "\" is not a string");
   return it->get<std::string>();
 }
 

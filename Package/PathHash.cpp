@@ -23,7 +23,7 @@ namespace {
 // are compiled out, a context initialised once is copied for each digest instead.
 #if !defined(OPENSSL_NO_DEPRECATED_3_0)
 class Sha1 {
-public:
+ public:
   void Digest(const void* data, size_t size, unsigned char out[20]) {
     SHA_CTX ctx;
     if (SHA1_Init(&ctx) != 1 || SHA1_Update(&ctx, data, size) != 1 || SHA1_Final(out, &ctx) != 1)
@@ -32,7 +32,7 @@ public:
 };
 #else
 class Sha1 {
-public:
+ public:
   Sha1() : md_(EVP_MD_fetch(nullptr, "SHA1", nullptr)), initial_(EVP_MD_CTX_new()), ctx_(EVP_MD_CTX_new()) {
     if (!md_ || !initial_ || !ctx_ || EVP_DigestInit_ex2(initial_, md_, nullptr) != 1)
       throw std::runtime_error("SHA-1 is not available");
@@ -52,7 +52,7 @@ public:
       throw std::runtime_error("SHA-1 digest failed");
   }
 
-private:
+ private:
   EVP_MD* md_;
   EVP_MD_CTX* initial_;
   EVP_MD_CTX* ctx_;

@@ -7,7 +7,7 @@
 #include <vector>
 
 class MedianReporter : public benchmark::ConsoleReporter {
-public:
+ public:
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const auto& run : runs)
@@ -21,6 +21,6 @@ public:
     return a->second / o->second;
   }
 
-private:
+ private:
   std::map<std::string, double> medians_;
 };

@@ -19,7 +19,8 @@ constexpr const char* kSalt = "d76a8b9f28e3ba079ba9ee2c3c73b3b6";
 const std::vector<std::string>& Paths() {
   static const std::vector<std::string> paths = [] {
     std::vector<std::string> p;
-    for (int i = 0; i < 10000; ++i) p.push_back("Tables/Level" + std::to_string(i % 97) + "/Item" + std::to_string(i) + ".bytes");
+    for (int i = 0; i < 10000; ++i)
+      p.push_back("Tables/Level" + std::to_string(i % 97) + "/Item" + std::to_string(i) + ".bytes");
     return p;
   }();
   return paths;

@@ -2,9 +2,10 @@
 // of its 10,000 entries of 1-64 KiB, beside OpenSSL's MD5 then RC4 over the same bytes and
 // libzip reading the same archive unenciphered from memory; and the peak memory of the open.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <openssl/evp.h>
 #include <openssl/provider.h>
-#include <malloc.h>
+#include <unistd.h>
 #include <zip.h>
 
 #include <cstdio>
@@ -12,7 +13,6 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
-#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -70,8 +70,8 @@ struct Fixture {
     stored = Pack::EncipherPackage(plain, name, salt);
     std::ofstream(root / "data" / "Packages" / name, std::ios::binary)
         .write(reinterpret_cast<const char*>(stored.data()), static_cast<std::streamsize>(stored.size()));
-    Package::PackageLoader::PackageManifest =
-        Package::PackageManifest{"1.0.0", "1.0.0.1", {{name, Hash::MD5Sum(std::span<const uint8_t>(stored))}}};
+    Package::PackageLoader::PackageManifest = Package::PackageManifest{
+        "1.0.0", "1.0.0.1", {{name, Hash::MD5Sum(std::span<const uint8_t>(stored))}}};
     // The 10,000 entry texts are gone again; hand their scattered heap back so that neither side
     // of the read benchmarks pays for searching it.
     ::malloc_trim(0);
@@ -108,7 +108,8 @@ void BM_OpenSslMd5ThenRc4(benchmark::State& state) {
   EVP_MD* md5 = EVP_MD_fetch(nullptr, "MD5", nullptr);
   EVP_MD_CTX* digest = EVP_MD_CTX_new();
   EVP_CIPHER_CTX* cipher = EVP_CIPHER_CTX_new();
-  const std::string key = Package::PackageConfig::PackagePassword(Package::detail::HashPath("0", Package::PackageConfig::HashSalt, false));
+  const std::string key = Package::PackageConfig::PackagePassword(
+      Package::detail::HashPath("0", Package::PackageConfig::HashSalt, false));
   std::vector<uint8_t> buffer = f.stored;
   for (auto _ : state) {
     unsigned char out[EVP_MAX_MD_SIZE];
@@ -119,7 +120,8 @@ void BM_OpenSslMd5ThenRc4(benchmark::State& state) {
     benchmark::DoNotOptimize(out);
     EVP_EncryptInit_ex2(cipher, rc4, nullptr, nullptr, nullptr);
     EVP_CIPHER_CTX_set_key_length(cipher, static_cast<int>(key.size()));
-    EVP_EncryptInit_ex2(cipher, nullptr, reinterpret_cast<const unsigned char*>(key.data()), nullptr, nullptr);
+    EVP_EncryptInit_ex2(cipher, nullptr, reinterpret_cast<const unsigned char*>(key.data()), nullptr,
+                        nullptr);
     int written = 0;
     EVP_EncryptUpdate(cipher, buffer.data(), &written, buffer.data(), static_cast<int>(buffer.size()));
     benchmark::DoNotOptimize(buffer.data());

@@ -33,7 +33,7 @@ size_t Eocd(const std::vector<uint8_t>& b) { return b.size() - 22; }
 size_t CentralDirectory(const std::vector<uint8_t>& b) { return Get32(b, Eocd(b) + 16); }
 
 class PackageBadInputTest : public testing::PackageStoreTest {
-protected:
+ protected:
   std::string Entry() const { return PackageConfig::HashPath(kPath, true).substr(2); }
   std::string Name() const { return PackageOf(kPath); }
 
@@ -42,7 +42,8 @@ protected:
   }
   void Store(std::vector<uint8_t> zip, std::string_view salt) {
     const auto bytes = Pack::EncipherPackage(std::move(zip), Name(), salt);
-    WriteFile(DataFolder() / "Packages" / Name(), std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    WriteFile(DataFolder() / "Packages" / Name(),
+              std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
   }
 };
 
@@ -77,16 +78,20 @@ TEST_F(PackageBadInputTest, DamagedPackagesGiveAClearErrorAndAreNotCached) {
          return z;
        },
        true, ""},
-      {"enciphered under another salt", [&](const std::string& e) { return Archive({{e, content}}); }, true,
-       std::string(32, '7')},
+      {"enciphered under another salt",
+       [&](const std::string& e) {
+         return Archive({{e, content}});
+       },
+       true, std::string(32, '7')},
       {"two entries of one name",
        [&](const std::string& e) {
          std::string twin = e;
          twin.back() = twin.back() == '0' ? '1' : '0';
          auto z = Archive({{e, content}, {twin, "other"}});
          // Give the second entry the first one's name, in its local and its central header.
-         for (size_t at = 0; (at = std::string_view(reinterpret_cast<const char*>(z.data()), z.size()).find(twin, at)) !=
-                             std::string_view::npos;)
+         for (size_t at = 0;
+              (at = std::string_view(reinterpret_cast<const char*>(z.data()), z.size()).find(twin, at)) !=
+              std::string_view::npos;)
            std::memcpy(z.data() + at, e.data(), e.size());
          return z;
        },
@@ -115,8 +120,9 @@ TEST_F(PackageBadInputTest, DamagedPackagesGiveAClearErrorAndAreNotCached) {
       PackageLoader::ReadAllBytes(kPath);
       ADD_FAILURE() << "no error";
     } catch (const PackageError& e) {
-      EXPECT_THAT(e.what(), HasSubstr(c.failsAtOpen ? "PackageLoader open " + Name() + " failed: "
-                                                    : "PackageLoader read " + Entry() + " of " + Name() + " failed: "));
+      EXPECT_THAT(e.what(),
+                  HasSubstr(c.failsAtOpen ? "PackageLoader open " + Name() + " failed: "
+                                          : "PackageLoader read " + Entry() + " of " + Name() + " failed: "));
     }
     // Mended on disk, the next read works: a package that failed to open was not cached.
     Store(Archive({{Entry(), "mended"}}), PackageConfig::HashSalt);

@@ -1,10 +1,9 @@
-#include "Package/PackageConfigBuilder.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "Package/PackageBuildSettings.h"
 #include "Package/PackageConfig.h"
+#include "Package/PackageConfigBuilder.h"
 #include "Package/PathHash.h"
 #include "engine/core/Application.h"
 #include "engine/core/Preferences.h"
@@ -19,7 +18,7 @@ using ::testing::IsEmpty;
 const std::string kRoot(BuildSettings::kContentServerRoot);
 
 class PackageConfigBuilderTest : public engine::testing::EngineTest {
-protected:
+ protected:
   void SetUp() override {
     EngineTest::SetUp();
     PackageConfig::ResetForTests();
@@ -52,8 +51,9 @@ TEST_F(PackageConfigBuilderTest, FirstUseFillsTheSettingsForThisBuild) {
 }
 
 TEST_F(PackageConfigBuilderTest, PreviewModeAtTheStartAddsPreviewToTheRemoteLoadPath) {
-  for (const auto& [value, path] : {std::pair{1, kRoot + "/static/Update/Preview"}, std::pair{0, kRoot + "/static/Update"},
-                                    std::pair{2, kRoot + "/static/Update"}}) {
+  for (const auto& [value, path] :
+       {std::pair{1, kRoot + "/static/Update/Preview"}, std::pair{0, kRoot + "/static/Update"},
+        std::pair{2, kRoot + "/static/Update"}}) {
     SCOPED_TRACE(value);
     PackageConfigBuilder::ResetForTests();
     engine::Preferences::SetInt("PreviewMode", value);

@@ -1,10 +1,9 @@
-#include "Package/PackageConfig.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 
+#include "Package/PackageConfig.h"
 #include "Package/PathHash.h"
 
 namespace Wrenfel::Package {
@@ -13,7 +12,7 @@ namespace {
 constexpr const char* kSalt = "00112233445566778899aabbccddeeff";
 
 class PackageConfigTest : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override { PackageConfig::ResetForTests(); }
   void TearDown() override { PackageConfig::ResetForTests(); }
 };
@@ -61,7 +60,8 @@ TEST_F(PackageConfigTest, HashPathMatchesSha1OfPathAndSalt) {
 
 TEST_F(PackageConfigTest, BackSlashesHashLikeSlashes) {
   PackageConfig::HashSalt = kSalt;
-  EXPECT_EQ(PackageConfig::HashPath("Locales\\en.json", false), PackageConfig::HashPath("Locales/en.json", false));
+  EXPECT_EQ(PackageConfig::HashPath("Locales\\en.json", false),
+            PackageConfig::HashPath("Locales/en.json", false));
   EXPECT_EQ(PackageConfig::HashPath("a\\b\\c", true), PackageConfig::HashPath("a/b/c", true));
 }
 

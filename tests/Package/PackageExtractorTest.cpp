@@ -1,9 +1,8 @@
-#include "Package/PackageExtractor.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "Locale/Localization.h"
+#include "Package/PackageExtractor.h"
 #include "Package/PackageNotify.h"
 #include "PackageTestSupport.h"
 #include "engine/core/Application.h"
@@ -26,7 +25,7 @@ using ::testing::StartsWith;
 class Host : public engine::Component {};
 
 class PackageExtractorTest : public testing::PackageStoreTest {
-protected:
+ protected:
   void SetUp() override {
     PackageStoreTest::SetUp();
     PackageNotify::ResetForTests();
@@ -34,10 +33,13 @@ protected:
     engine::Application::SetVersion(testing::kOptions.appVersion);
     host_ = engine::Object::Create("host")->AddComponent<Host>();
     PackageNotify::OnProgressChanged.Add([this](float p) { progress_.push_back(p); });
-    PackageNotify::OnTipsChanged.Add([this](const std::optional<std::string>& t, bool e) { tips_.push_back({t, e}); });
-    infoListener_ = engine::Console::AddListener([this](const std::string& m, const std::string&, engine::LogType type) {
-      if (type == engine::LogType::Log) infos_.push_back(Strip(m));
+    PackageNotify::OnTipsChanged.Add([this](const std::optional<std::string>& t, bool e) {
+      tips_.push_back({t, e});
     });
+    infoListener_ =
+        engine::Console::AddListener([this](const std::string& m, const std::string&, engine::LogType type) {
+          if (type == engine::LogType::Log) infos_.push_back(Strip(m));
+        });
   }
   void TearDown() override {
     engine::Console::RemoveListener(infoListener_);
@@ -51,7 +53,8 @@ protected:
   }
   static std::vector<Pack::PackFile> Files(int count) {
     std::vector<Pack::PackFile> files;
-    for (int i = 0; i < count; ++i) files.push_back({"Data/f" + std::to_string(i) + ".txt", "file " + std::to_string(i)});
+    for (int i = 0; i < count; ++i)
+      files.push_back({"Data/f" + std::to_string(i) + ".txt", "file " + std::to_string(i)});
     return files;
   }
   // Runs the task to its end; the number of frames it took.
@@ -82,7 +85,8 @@ protected:
   }
   static std::vector<float> Steps(size_t n) {
     std::vector<float> expected{0.2f};
-    for (size_t k = 0; k < n; ++k) expected.push_back(expected.back() + (1.0f / static_cast<float>(n)) * 0.8f);
+    for (size_t k = 0; k < n; ++k)
+      expected.push_back(expected.back() + (1.0f / static_cast<float>(n)) * 0.8f);
     expected.push_back(1.0f);
     return expected;
   }
@@ -123,7 +127,8 @@ TEST_F(PackageExtractorTest, FirstRunCopiesTheManifestThenOnePackagePerFrame) {
   ExpectExtracted(shipped);
 
   std::vector<std::string> extracts{"Extract Packages.manifest"};
-  for (const auto& [name, hash] : shipped.manifest.PackageHash) extracts.push_back("Extract Packages/" + name);
+  for (const auto& [name, hash] : shipped.manifest.PackageHash)
+    extracts.push_back("Extract Packages/" + name);
   EXPECT_THAT(infos_, ::testing::IsSupersetOf(extracts));
   EXPECT_THAT(errors_, IsEmpty());
 }
@@ -239,14 +244,17 @@ TEST_F(PackageExtractorTest, APackageNameThatIsNotFortyHexDigitsIsRefused) {
   fs::create_directories(DataFolder());
   WriteFile(DataFolder() / "victim", "keep me");
   WriteFile(ShippedFolder() / "victim", "overwritten");
-  WriteFile(ShippedFolder() / "Packages.manifest", R"({"AppVersion":"1.4.2","Version":"1","PackageHash":{"../victim":"0",")" +
-                                                       good + R"(":"0","ABCDEF0123456789ABCDEF0123456789ABCDEF01":"0"}})");
+  WriteFile(ShippedFolder() / "Packages.manifest",
+            R"({"AppVersion":"1.4.2","Version":"1","PackageHash":{"../victim":"0",")" + good +
+                R"(":"0","ABCDEF0123456789ABCDEF0123456789ABCDEF01":"0"}})");
   Run(PackageExtractor::ExtractPackage());
   EXPECT_EQ(ReadFile(DataFolder() / "victim"), "keep me");
   EXPECT_TRUE(fs::exists(DataFolder() / "Packages" / good));
   EXPECT_FALSE(fs::exists(Lock()));
-  EXPECT_THAT(errors_, ElementsAre(HasSubstr("refused the package name \"../victim\""),
-                                   HasSubstr("refused the package name \"ABCDEF0123456789ABCDEF0123456789ABCDEF01\"")));
+  EXPECT_THAT(
+      errors_,
+      ElementsAre(HasSubstr("refused the package name \"../victim\""),
+                  HasSubstr("refused the package name \"ABCDEF0123456789ABCDEF0123456789ABCDEF01\"")));
   EXPECT_THAT(progress_, ElementsAreArray(Steps(3)));
 }
 

@@ -1,9 +1,10 @@
-#include "Package/PackageLoader.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "Package/PackageError.h"
+#include "Package/PackageLoader.h"
 #include "PackageTestSupport.h"
 #include "Utility/Hash.h"
 
@@ -14,7 +15,7 @@ using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
 class PackageLoaderTest : public testing::PackageStoreTest {
-protected:
+ protected:
   Pack::PackSummary Write(const std::vector<Pack::PackFile>& files, const std::filesystem::path& folder) {
     return Pack::WriteLayout(files, testing::kOptions, folder);
   }
@@ -35,13 +36,17 @@ protected:
 
 TEST_F(PackageLoaderTest, ReadsBytesTextAndLinesOfEachFile) {
   Write({{"Locales/en.json", R"({"Hello":"Hi"})"},
-         {"Texts/bom.txt", "\xEF\xBB\xBF" "a\r\nb\n"},
+         {"Texts/bom.txt",
+          "\xEF\xBB\xBF"
+          "a\r\nb\n"},
          {"Texts/empty.txt", ""},
          {"Texts/utf16.txt", std::string("h\0i\0", 4)}},
         DataFolder());
 
   EXPECT_EQ(PackageLoader::ReadAllText("Locales/en.json"), R"({"Hello":"Hi"})");
-  EXPECT_EQ(PackageLoader::ReadAllText("Texts/bom.txt"), "\xEF\xBB\xBF" "a\r\nb\n");
+  EXPECT_EQ(PackageLoader::ReadAllText("Texts/bom.txt"),
+            "\xEF\xBB\xBF"
+            "a\r\nb\n");
   EXPECT_THAT(*PackageLoader::ReadAllLines("Texts/bom.txt"), ElementsAre("a", "b"));
   EXPECT_THAT(*PackageLoader::ReadAllBytes("Texts/empty.txt"), IsEmpty());
   EXPECT_THAT(*PackageLoader::ReadAllLines("Texts/empty.txt"), IsEmpty());
@@ -104,7 +109,8 @@ TEST_F(PackageLoaderTest, TheManifestInForceChecksEachPackageWhenItOpens) {
       {"no manifest in force", std::nullopt, false},
       {"listed with its digest", summary.manifest, false},
       {"not listed", PackageManifest{"1.4.2", "1.4.2.1", {}}, true},
-      {"listed with another digest", PackageManifest{"1.4.2", "1.4.2.1", {{name, std::string(32, '0')}}}, true},
+      {"listed with another digest", PackageManifest{"1.4.2", "1.4.2.1", {{name, std::string(32, '0')}}},
+       true},
       {"digest in capitals", PackageManifest{"1.4.2", "1.4.2.1", {{name, upper}}}, true},
   };
   for (const auto& c : cases) {
@@ -116,6 +122,24 @@ TEST_F(PackageLoaderTest, TheManifestInForceChecksEachPackageWhenItOpens) {
     EXPECT_EQ(PackageLoader::ReadAllText("a.txt"), "A");  // and only at the open
     EXPECT_EQ(errors_, c.logged ? std::vector<std::string>{verify} : std::vector<std::string>{});
   }
+}
+
+// Packages of several MiB are digested and deciphered side by side, piece by piece.
+TEST_F(PackageLoaderTest, ALargePackageReadsWholeWithAndWithoutTheDigestCheck) {
+  std::mt19937 random(7);
+  std::string big(6 << 20, '\0');
+  for (char& c : big) c = static_cast<char>(random());
+  const auto summary = Write({{"big.bin", big}, {"small.txt", "s"}}, DataFolder());
+  ASSERT_GT(std::filesystem::file_size(PackageFile("big.bin")), 4u << 20);
+  for (bool manifest : {false, true}) {
+    SCOPED_TRACE(manifest);
+    PackageLoader::Reset();
+    if (manifest) PackageLoader::PackageManifest = summary.manifest;
+    const auto bytes = PackageLoader::ReadAllBytes("big.bin");
+    ASSERT_TRUE(bytes);
+    EXPECT_TRUE(std::string(bytes->begin(), bytes->end()) == big);
+  }
+  EXPECT_THAT(errors_, IsEmpty());
 }
 
 TEST_F(PackageLoaderTest, ThePackageFolderIsChosenAtTheFirstUse) {

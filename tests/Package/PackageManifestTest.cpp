@@ -1,9 +1,8 @@
-#include "Package/PackageManifest.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "Package/PackageError.h"
+#include "Package/PackageManifest.h"
 
 namespace Wrenfel::Package {
 namespace {
@@ -16,8 +15,8 @@ const std::string kB(40, 'b');
 const std::string kC(40, 'c');
 
 TEST(PackageManifestTest, ReadsMembersByNameAndKeepsPackageOrder) {
-  const std::string text = R"({"Extra":[1,2],"PackageHash":{")" + kC + R"(":"33",")" + kA + R"(":"11",")" + kB +
-                           R"(":"22"},"Version":"1.0.0.3","AppVersion":"1.0.0"})";
+  const std::string text = R"({"Extra":[1,2],"PackageHash":{")" + kC + R"(":"33",")" + kA + R"(":"11",")" +
+                           kB + R"(":"22"},"Version":"1.0.0.3","AppVersion":"1.0.0"})";
   const PackageManifest manifest = PackageManifest::Parse(text);
   EXPECT_EQ(manifest.AppVersion, "1.0.0");
   EXPECT_EQ(manifest.Version, "1.0.0.3");
@@ -30,7 +29,8 @@ TEST(PackageManifestTest, ReadsMembersByNameAndKeepsPackageOrder) {
 }
 
 TEST(PackageManifestTest, MissingOrNullMembersStayEmpty) {
-  for (const char* text : {"{}", R"({"AppVersion":null,"Version":null,"PackageHash":null})", R"({"PackageHash":{}})"}) {
+  for (const char* text :
+       {"{}", R"({"AppVersion":null,"Version":null,"PackageHash":null})", R"({"PackageHash":{}})"}) {
     SCOPED_TRACE(text);
     const PackageManifest manifest = PackageManifest::Parse(text);
     EXPECT_EQ(manifest.AppVersion, "");
@@ -40,8 +40,7 @@ TEST(PackageManifestTest, MissingOrNullMembersStayEmpty) {
 }
 
 TEST(PackageManifestTest, APackageGivenTwiceKeepsItsFirstPlaceAndLastValue) {
-  const std::string text =
-      R"({"PackageHash":{")" + kA + R"(":"1",")" + kB + R"(":"2",")" + kA + R"(":"3"}})";
+  const std::string text = R"({"PackageHash":{")" + kA + R"(":"1",")" + kB + R"(":"2",")" + kA + R"(":"3"}})";
   EXPECT_THAT(PackageManifest::Parse(text).PackageHash, ElementsAre(Pair(kA, "3"), Pair(kB, "2")));
 }
 

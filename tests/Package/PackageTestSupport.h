@@ -21,16 +21,17 @@ namespace Wrenfel::Package::testing {
 inline const Pack::PackOptions kOptions{"1.4.2", "1.4.2.1", "TestSalt9"};
 
 class PackageStoreTest : public engine::testing::EngineTest {
-protected:
+ protected:
   void SetUp() override {
     EngineTest::SetUp();
     PackageConfig::ResetForTests();
     PackageLoader::ResetForTests();
     PackageConfig::EnablePackageMode = true;
     PackageConfig::HashSalt = Pack::SaltOf(kOptions);
-    listener_ = engine::Console::AddListener([this](const std::string& message, const std::string&, engine::LogType type) {
-      if (type == engine::LogType::Error) errors_.push_back(Strip(message));
-    });
+    listener_ = engine::Console::AddListener(
+        [this](const std::string& message, const std::string&, engine::LogType type) {
+          if (type == engine::LogType::Error) errors_.push_back(Strip(message));
+        });
   }
   void TearDown() override {
     engine::Console::RemoveListener(listener_);
@@ -56,7 +57,8 @@ protected:
   }
   static void WriteFile(const std::filesystem::path& file, std::string_view bytes) {
     std::filesystem::create_directories(file.parent_path());
-    std::ofstream(file, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(file, std::ios::binary | std::ios::trunc)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   }
 
   std::vector<std::string> errors_;

@@ -90,6 +90,7 @@ def read_layout(root, salt):
         assert listing == sorted(listing), "entries sorted"
         for info in archive.infolist():
             assert info.date_time == (1980, 1, 1, 0, 0, 0), info.date_time
+            assert info.extra == b"" and info.external_attr >> 16 == 0o100644, info
             entries[(names[name], info.filename)] = archive.read(info)
     return manifest, entries
 

@@ -31,7 +31,8 @@ bool IsVersion(std::string_view text) {
   while (true) {
     const size_t dot = text.find('.', start);
     const std::string_view part = text.substr(start, dot == std::string_view::npos ? text.npos : dot - start);
-    if (part.empty() || part.size() > 9 || !std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    if (part.empty() || part.size() > 9 ||
+        !std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; }))
       return false;
     ++parts;
     if (dot == std::string_view::npos) break;
@@ -42,9 +43,11 @@ bool IsVersion(std::string_view text) {
 
 void Validate(const PackOptions& options) {
   if (!IsVersion(options.appVersion))
-    throw PackError("app version '" + options.appVersion + "' is not 2 to 4 dot-separated numbers (like 1.4.2)");
+    throw PackError("app version '" + options.appVersion +
+                    "' is not 2 to 4 dot-separated numbers (like 1.4.2)");
   if (!IsVersion(options.version))
-    throw PackError("package version '" + options.version + "' is not 2 to 4 dot-separated numbers (like 1.4.2.1)");
+    throw PackError("package version '" + options.version +
+                    "' is not 2 to 4 dot-separated numbers (like 1.4.2.1)");
   // The prefix itself is a build secret and stays out of every message.
   if (options.saltPrefix.size() != 9 ||
       !std::all_of(options.saltPrefix.begin(), options.saltPrefix.end(),
@@ -73,7 +76,7 @@ std::string LoadContent(const Content& content) {
 }
 
 class ZipWriter {
-public:
+ public:
   ZipWriter() {
     zip_error_init(&error_);
     source_ = zip_source_buffer_create(nullptr, 0, 0, &error_);
@@ -109,7 +112,8 @@ public:
     zip_ = nullptr;
     zip_stat_t stat;
     zip_stat_init(&stat);
-    if (zip_source_stat(source_, &stat) != 0 || zip_source_open(source_) != 0) Fail("cannot read the archive back");
+    if (zip_source_stat(source_, &stat) != 0 || zip_source_open(source_) != 0)
+      Fail("cannot read the archive back");
     std::vector<uint8_t> bytes(stat.size);
     const zip_int64_t got = zip_source_read(source_, bytes.data(), bytes.size());
     zip_source_close(source_);
@@ -117,7 +121,7 @@ public:
     return bytes;
   }
 
-private:
+ private:
   [[noreturn]] void Fail(const std::string& what) { throw PackError(what); }
 
   zip_error_t error_;
@@ -146,7 +150,8 @@ PackSummary Write(std::vector<Item> items, const PackOptions& options, const fs:
     packages[hashed[0]].push_back(&item);
   }
   for (auto& [digit, group] : packages) {
-    std::sort(group.begin(), group.end(), [](const Item* a, const Item* b) { return a->entryName < b->entryName; });
+    std::sort(group.begin(), group.end(),
+              [](const Item* a, const Item* b) { return a->entryName < b->entryName; });
     for (size_t i = 1; i < group.size(); ++i)
       if (group[i]->entryName == group[i - 1]->entryName)
         throw PackError("'" + group[i - 1]->logicalPath + "' and '" + group[i]->logicalPath +
@@ -155,7 +160,8 @@ PackSummary Write(std::vector<Item> items, const PackOptions& options, const fs:
 
   std::error_code error;
   fs::create_directories(outputFolder / "Packages", error);
-  if (error) throw PackError("cannot create " + (outputFolder / "Packages").string() + ": " + error.message());
+  if (error)
+    throw PackError("cannot create " + (outputFolder / "Packages").string() + ": " + error.message());
 
   PackSummary summary;
   summary.fileCount = items.size();
@@ -233,7 +239,8 @@ PackSummary PackFolder(const fs::path& inputFolder, const PackOptions& options, 
                        const PackProgress& progress) {
   Validate(options);
   std::error_code error;
-  if (!fs::is_directory(inputFolder, error)) throw PackError("input folder " + inputFolder.string() + " does not exist");
+  if (!fs::is_directory(inputFolder, error))
+    throw PackError("input folder " + inputFolder.string() + " does not exist");
   const fs::path input = fs::canonical(inputFolder);
   const fs::path output = fs::weakly_canonical(outputFolder);
   auto [a, b] = std::mismatch(input.begin(), input.end(), output.begin(), output.end());

@@ -25,7 +25,7 @@
 namespace Wrenfel::Pack {
 
 class PackError : public std::runtime_error {
-public:
+ public:
   using std::runtime_error::runtime_error;
 };
 

@@ -71,7 +71,8 @@ int main(int argc, char** argv) {
     if (now - last < std::chrono::milliseconds(500)) return;
     last = now;
     if (done == 0)
-      std::fprintf(stderr, "wrenfel-pack: %zu files, %.*s\n", total, static_cast<int>(what.size()), what.data());
+      std::fprintf(stderr, "wrenfel-pack: %zu files, %.*s\n", total, static_cast<int>(what.size()),
+                   what.data());
     else
       std::fprintf(stderr, "wrenfel-pack: %zu/%zu files, %.*s\n", done, total, static_cast<int>(what.size()),
                    what.data());
@@ -79,9 +80,9 @@ int main(int argc, char** argv) {
 
   try {
     const auto summary = Wrenfel::Pack::PackFolder(input, options, output, progress);
-    std::printf("wrenfel-pack: %zu files in %zu packages, version %s for app %s, written to %s\n", summary.fileCount,
-                summary.manifest.PackageHash.size(), options.version.c_str(), options.appVersion.c_str(),
-                output.c_str());
+    std::printf("wrenfel-pack: %zu files in %zu packages, version %s for app %s, written to %s\n",
+                summary.fileCount, summary.manifest.PackageHash.size(), options.version.c_str(),
+                options.appVersion.c_str(), output.c_str());
     return 0;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "wrenfel-pack: %s\n", e.what());
