@@ -1,0 +1,154 @@
+// Tracked events travel: queued, posted as JSON batches in order, retried, or dropped when refused.
+#include <gtest/gtest.h>
+
+#include "engine/analytics/AnalyticsClient.h"
+#include "engine/analytics/EventUploader.h"
+#include "tests/engine/analytics/AnalyticsTestSupport.h"
+
+namespace {
+
+using engine::analytics::AnalyticsClient;
+using engine::analytics::EventUploader;
+
+class EventUploadTest : public analyticstest::AnalyticsTest {};
+
+TEST_F(EventUploadTest, EventsArriveInTrackOrderInBatchesOneRequestAtATime) {
+  analyticstest::Ingestion ingestion;
+  auto* client = MakeClient({analyticstest::Token(ingestion.Address(), "demo")});
+  client->Initialize();
+  auto* analytics = AnalyticsClient::Default();
+  analytics->Identify("device-7");
+  const int count = static_cast<int>(EventUploader::kBatchSize) * 2 + 7;
+  for (int i = 0; i < count; ++i) analytics->Track("step", {{"i", i}});
+  EXPECT_EQ(analytics->PendingEvents(), static_cast<std::size_t>(count));
+
+  ASSERT_TRUE(StepUntil([&] { return analytics->PendingEvents() == 0; }));
+  auto batches = ingestion.Batches();
+  ASSERT_EQ(batches.size(), 3u);
+  EXPECT_EQ(batches[0]["events"].size(), EventUploader::kBatchSize);
+  auto events = ingestion.Events();
+  ASSERT_EQ(events.size(), static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) {
+    EXPECT_EQ(events[i]["properties"]["i"], i);
+    EXPECT_EQ(events[i]["seq"], i + 1);
+    EXPECT_EQ(events[i]["device_id"], "device-7");
+  }
+  for (const auto& batch : batches) EXPECT_EQ(batch["app_id"], "demo");
+  auto requests = ingestion.Server().Requests();
+  EXPECT_EQ(requests[0].method, "POST");
+  EXPECT_EQ(requests[0].Header("Content-Type"), "application/json");
+}
+
+TEST_F(EventUploadTest, EventsTrackedBeforeInitializeWaitForTheServerItThenGets) {
+  analyticstest::Ingestion ingestion;
+  AnalyticsClient::Default()->Track("early");
+  StepFor(std::chrono::milliseconds(50));
+  EXPECT_EQ(ingestion.Attempts(), 0u);
+
+  auto* client = MakeClient({analyticstest::Token(ingestion.Address() + "/")});
+  client->Initialize();
+  AnalyticsClient::Default()->Track("late");
+  ASSERT_TRUE(StepUntil([&] { return AnalyticsClient::Default()->PendingEvents() == 0; }));
+  EXPECT_EQ(ingestion.EventNames(), (std::vector<std::string>{"early", "late"}));
+  EXPECT_EQ(ingestion.Server().Requests()[0].path, engine::analytics::kIngestionPath);
+}
+
+TEST_F(EventUploadTest, ErrorStatusesWorthRetryingKeepTheBatchAndRetryAfterAGrowingPause) {
+  double now = 100;
+  engine::Time::SetRealClock([&] { return now; });
+  for (int status : {503, 429, 408}) {
+    SCOPED_TRACE(status);
+    AnalyticsClient::ResetForTesting();
+    analyticstest::Ingestion ingestion;
+    MakeClient({analyticstest::Token(ingestion.Address())})->Initialize();
+    auto* analytics = AnalyticsClient::Default();
+    engine::testing::ConsoleCapture console;
+    ingestion.Answer(status);
+    analytics->Track("a");
+    analytics->Track("b");
+    ASSERT_TRUE(StepUntil([&] { return console.Count(engine::LogType::Warning, "sent again") == 1; }));
+    analytics->Track("c");  // waits behind the batch that failed
+    StepFor(std::chrono::milliseconds(30));
+    EXPECT_EQ(ingestion.Attempts(), 1u);  // the clock has not moved: no retry yet
+
+    now += 1.0;  // the first pause
+    ASSERT_TRUE(StepUntil([&] { return ingestion.Attempts() == 2; }));
+    StepFor(std::chrono::milliseconds(30));
+    now += 1.5;  // less than the doubled pause
+    StepFor(std::chrono::milliseconds(30));
+    EXPECT_EQ(ingestion.Attempts(), 2u);
+
+    ingestion.Answer(200);
+    now += 100;
+    ASSERT_TRUE(StepUntil([&] { return analytics->PendingEvents() == 0; }));
+    EXPECT_EQ(ingestion.EventNames(), (std::vector<std::string>{"a", "b", "c"}));
+    EXPECT_EQ(console.Count(engine::LogType::Warning, "sent again"), 1u);  // once per failing streak
+  }
+}
+
+TEST_F(EventUploadTest, EventsWaitOutARefusedConnection) {
+  double now = 100;
+  engine::Time::SetRealClock([&] { return now; });
+  analyticstest::Ingestion ingestion;
+  MakeClient({analyticstest::Token(ingestion.Address())})->Initialize();
+  auto* analytics = AnalyticsClient::Default();
+  engine::testing::ConsoleCapture console;
+  ingestion.Server().SetRefusing(true);
+  analytics->Track("a");
+  ASSERT_TRUE(StepUntil([&] { return console.Count(engine::LogType::Warning, "sent again") == 1; }));
+  EXPECT_EQ(analytics->PendingEvents(), 1u);
+
+  ingestion.Server().SetRefusing(false);
+  now += 100;
+  ASSERT_TRUE(StepUntil([&] { return analytics->PendingEvents() == 0; }));
+  EXPECT_EQ(ingestion.EventNames(), (std::vector<std::string>{"a"}));
+  EXPECT_EQ(console.Count(engine::LogType::Log, "works again"), 1u);
+}
+
+TEST_F(EventUploadTest, ABatchTheServerRefusesIsDroppedWithAnErrorAndTheQueueGoesOn) {
+  analyticstest::Ingestion ingestion;
+  auto* client = MakeClient({analyticstest::Token(ingestion.Address())});
+  client->Initialize();
+  auto* analytics = AnalyticsClient::Default();
+  engine::testing::ConsoleCapture console;
+  ingestion.Answer(400);
+  analytics->Track("refused");
+  ASSERT_TRUE(StepUntil([&] { return analytics->PendingEvents() == 0; }));
+  EXPECT_EQ(console.Count(engine::LogType::Error, "refused 1 events"), 1u);
+
+  ingestion.Answer(200);
+  analytics->Track("taken");
+  ASSERT_TRUE(StepUntil([&] { return analytics->PendingEvents() == 0; }));
+  EXPECT_EQ(ingestion.EventNames(), (std::vector<std::string>{"taken"}));
+  EXPECT_EQ(ingestion.Attempts(), 2u);
+}
+
+TEST_F(EventUploadTest, TheFrameLoopRunsOnWhileTheServerIsSlow) {
+  analyticstest::Ingestion ingestion;
+  ingestion.Server().SetFault(engine::analytics::kIngestionPath, {.delayMs = 300});
+  auto* client = MakeClient({analyticstest::Token(ingestion.Address())});
+  client->Initialize();
+  AnalyticsClient::Default()->Track("slow");
+  auto before = engine::Time::FrameCount();
+  ASSERT_TRUE(StepUntil([&] { return AnalyticsClient::Default()->PendingEvents() == 0; }));
+  // At a millisecond apart, a loop that waited on the request would have made a handful of frames.
+  EXPECT_GT(engine::Time::FrameCount() - before, 50u);
+  EXPECT_EQ(ingestion.EventNames(), (std::vector<std::string>{"slow"}));
+}
+
+TEST_F(EventUploadTest, TheOldestEventsGoWhenTooManyWait) {
+  engine::testing::ConsoleCapture console;
+  auto* analytics = AnalyticsClient::Default();  // unbound: nothing leaves the queue
+  for (std::size_t i = 0; i < EventUploader::kMaxQueued + 5; ++i) analytics->Track("e", {{"i", i}});
+  EXPECT_EQ(analytics->PendingEvents(), EventUploader::kMaxQueued);
+  EXPECT_EQ(console.Count(engine::LogType::Warning, "oldest are dropped"), 1u);
+
+  analyticstest::Ingestion ingestion;
+  MakeClient({analyticstest::Token(ingestion.Address())})->Initialize();
+  ASSERT_TRUE(StepUntil([&] { return analytics->PendingEvents() == 0; }));
+  auto events = ingestion.Events();
+  ASSERT_EQ(events.size(), EventUploader::kMaxQueued);
+  EXPECT_EQ(events.front()["properties"]["i"], 5);
+}
+
+}  // namespace
