@@ -1,0 +1,342 @@
+#include "Package/PackageUpdater.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <stdexcept>
+#include <utility>
+
+#include "Locale/Localization.h"
+#include "Log/Format.h"
+#include "Log/Log.h"
+#include "Package/PackageConfig.h"
+#include "Package/PackageError.h"
+#include "Package/PackageLoader.h"
+#include "Package/PackageNotify.h"
+#include "Package/PackageUpdaterCommit.h"
+#include "Package/PackageUpdaterFiles.h"
+#include "Utility/CoroutineRunner.h"
+#include "Utility/Hash.h"
+#include "Utility/Util.h"
+#include "engine/core/Application.h"
+#include "engine/http/HttpAwait.h"
+#include "engine/http/HttpRequest.h"
+
+namespace Wrenfel::Package {
+
+namespace fs = std::filesystem;
+
+int PackageUpdater::downloadTimeoutSeconds_ = PackageUpdater::kDownloadTimeoutSeconds;
+
+namespace {
+
+// A tips text by its locale key, filled with the key's arguments; unset when the locale lacks it.
+template <class... A>
+void Tips(std::string_view key, bool isError, const A&... args) {
+  std::optional<std::string> text;
+  if constexpr (sizeof...(A) > 0) {
+    if (Locale::Localization::TryGet(key, text)) text = Format(*text, args...);
+  } else {
+    Locale::Localization::TryGet(key, text);
+  }
+  PackageNotify::ChangeTips(text, isError);
+}
+
+std::string JoinUrl(const std::string& base, const std::string& filePath) {
+  if (!base.empty() && base.back() == '/') return base + filePath;
+  return base + "/" + filePath;
+}
+
+fs::path DataFolder() { return fs::path(engine::Application::DataFolder()); }
+
+std::string ReadText(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) throw fs::filesystem_error("cannot read", file, std::make_error_code(std::errc::no_such_file_or_directory));
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::string Describe(std::exception_ptr error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::exception& e) {
+    return e.what();
+  } catch (...) {
+    return "unknown error";
+  }
+}
+
+// Every name of a manifest becomes a path below the package folder, so each must be a plain
+// package file name. Throws naming the first one that is not.
+void CheckNames(const PackageManifest& manifest) {
+  for (const auto& [name, hash] : manifest.PackageHash)
+    if (!PackageManifest::IsPackageFileName(name))
+      throw PackageError("Packages.manifest lists \"" + name + "\", which is not a package file name");
+}
+
+// The downloads of one update, shared with the detached download tasks, which may outlive the
+// update task that started them.
+struct DownloadCounts {
+  int succeeded = 0;
+  int failed = 0;
+  std::vector<bool> reported;
+  std::vector<engine::TaskHandle> tasks;
+};
+
+void StepProgress(int count) {
+  PackageNotify::SetProgress(PackageNotify::Progress() + (1.0f / static_cast<float>(count)) * 0.8f);
+}
+
+}  // namespace
+
+// --- Downloads ------------------------------------------------------------------------------------
+
+engine::Task<> PackageUpdater::DownloadWithRetry(std::string url, ReportDownload reportDownload,
+                                                 PackageUpdaterSink* sink) {
+  int attempts = PackageConfig::DownloadRetryCount;
+  for (;;) {
+    auto request = engine::HttpRequest::Get(url);
+    request->SetTimeout(downloadTimeoutSeconds_);
+    if (sink != nullptr) {
+      sink->Begin();
+      request->SetChunkHandler([sink](std::span<const uint8_t> chunk) { sink->Write(chunk); });
+    }
+    co_await *request;
+    engine::HttpResponse response = request->TakeResponse();
+    request.reset();
+
+    std::string error = response.error;
+    if (response.succeeded && sink != nullptr) {
+      try {
+        sink->Finish();
+      } catch (const std::exception& e) {
+        response.succeeded = false;
+        error = e.what();
+      }
+    }
+    if (response.succeeded) {
+      Log::Info("Download: " + url + " success");
+      reportDownload(response);
+      co_return;
+    }
+    if (sink != nullptr) sink->Discard();
+    Tips("DownloadFileFail", true, url, error);
+    co_await engine::NextFrame();
+    if (--attempts <= 0) co_return;
+  }
+}
+
+engine::Task<> PackageUpdater::DownloadFile(std::string filePath, ReportDownload reportDownload,
+                                            PackageUpdaterSink* sink) {
+  // The list must not change during an update; a copy keeps a change from pulling it away under
+  // the walk all the same.
+  const std::vector<std::string> bases = PackageConfig::UpdateUrl;
+  for (const std::string& base : bases) {
+    std::optional<engine::HttpResponse> stored;
+    co_await DownloadWithRetry(JoinUrl(base, filePath),
+                               [&stored](engine::HttpResponse& response) { stored = std::move(response); }, sink);
+    if (stored) {
+      reportDownload(*stored);
+      co_return;
+    }
+  }
+  Log::Error("Download: " + filePath + " failed");
+}
+
+engine::Task<> PackageUpdater::DownloadPackage(std::string packagePath, std::string packageTemp,
+                                               std::string expectedHash, std::function<void(bool)> reportSuccess) {
+  bool success = false;
+  std::exception_ptr error;
+  try {
+    fs::create_directories(fs::path(packageTemp).parent_path());
+    PackageUpdaterSink sink(packageTemp);
+    co_await DownloadFile(packagePath, [&success](engine::HttpResponse&) { success = true; }, &sink);
+    // The bytes were digested as they arrived: a damaged download never reaches the commit.
+    if (success && sink.Digest() != expectedHash) {
+      Log::Error("Downloaded package " + packagePath + " is damaged: " + sink.Digest() + " > " + expectedHash);
+      sink.Discard();
+      success = false;
+    }
+  } catch (...) {
+    error = std::current_exception();
+    success = false;
+  }
+  if (error) Log::Error("Download package " + packagePath + " failed: " + Describe(error));
+  reportSuccess(success);
+}
+
+engine::Task<> PackageUpdater::DownloadPackageManifest(ReportManifest reportManifest) {
+  std::string remoteHash;
+  co_await DownloadFile(std::string(PackageManifest::ManifestHashFile),
+                        [&remoteHash](engine::HttpResponse& response) { remoteHash = response.Text(); });
+  if (remoteHash.empty()) co_return;
+
+  // Read again here: the file, not the manifest in force, is what the server's digest is of.
+  fs::path local = DataFolder() / PackageConfig::PackageManifest;
+  if (Hash::FileMD5(local.string()) == remoteHash) {
+    reportManifest(PackageManifest::Parse(ReadText(local)), std::nullopt);
+    co_return;
+  }
+  co_await DownloadFile(std::string(PackageConfig::PackageManifest), [&reportManifest](engine::HttpResponse& response) {
+    std::string text(response.Text());
+    PackageManifest manifest = PackageManifest::Parse(text);
+    reportManifest(std::move(manifest), std::move(text));
+  });
+}
+
+// --- Update ---------------------------------------------------------------------------------------
+
+engine::Task<> PackageUpdater::UpdatePackage(PackageManifest local, ReportUpdate reportManifest) {
+  bool reported = false;
+  auto report = [&](std::optional<PackageManifest> manifest, std::optional<std::string> text,
+                    std::optional<std::vector<std::string>> list) {
+    reported = true;
+    reportManifest(std::move(manifest), std::move(text), std::move(list));
+  };
+  std::exception_ptr failure;
+  try {
+    Tips("CheckPackageUpdate", false);
+
+    std::optional<PackageManifest> remote;
+    std::optional<std::string> remoteText;
+    std::exception_ptr manifestError;
+    try {
+      co_await DownloadPackageManifest([&](PackageManifest manifest, std::optional<std::string> text) {
+        remote = std::move(manifest);
+        remoteText = std::move(text);
+      });
+      if (remote) CheckNames(*remote);
+    } catch (...) {
+      manifestError = std::current_exception();
+    }
+    if (manifestError) {
+      Log::Error("Package manifest check failed: " + Describe(manifestError));
+      remote.reset();
+    }
+    if (!remote) {
+      Tips("GetPackageManifestFail", true);
+      report(std::nullopt, std::nullopt, std::nullopt);
+      co_return;
+    }
+
+    if (Util::VersionCompare(local.AppVersion, remote->AppVersion) != 0 ||
+        Util::VersionCompare(local.Version, remote->Version) > 0) {
+      Log::Info("Local pacakge version is greater, skip update");
+      PackageNotify::SetProgress(1.0f);
+      co_return;
+    }
+
+    Tips("UpdatePackage", false, remote->Version);
+    PackageNotify::SetProgress(0.2f);
+
+    const fs::path packageRoot = DataFolder() / PackageConfig::PackagePath;
+    std::vector<std::string> updateList;
+    for (const auto& [name, remoteHash] : remote->PackageHash) {
+      const std::string* localHash = local.FindHash(name);
+      fs::path file = packageRoot / name;
+      if (localHash == nullptr) {
+        Log::Info("New package " + name);
+      } else if (*localHash != remoteHash) {
+        Log::Info("Update package " + name + ": " + *localHash + " > " + remoteHash);
+      } else if (fs::exists(file)) {
+        std::string actual = Hash::FileMD5(file.string());
+        if (actual == *localHash) continue;
+        Log::Info("Corrupted package " + name + ": " + actual + " > " + *localHash);
+        PackageNotify::CorruptedPackage(file.string(), actual);
+      } else {
+        Log::Info("Missed package " + name);
+      }
+      updateList.push_back(name);
+    }
+
+    const int count = static_cast<int>(updateList.size());
+    auto downloads = std::make_shared<DownloadCounts>();
+    downloads->reported.assign(updateList.size(), false);
+    if (count > 0) {
+      CoroutineRunner* runner = CoroutineRunner::Instance();
+      if (runner == nullptr) throw std::runtime_error("no CoroutineRunner to run the downloads on");
+      for (int i = 0; i < count; ++i) {
+        const std::string& name = updateList[i];
+        fs::path temp = packageRoot / name;
+        temp += kTempExtension;
+        auto done = [downloads, i, count](bool success) {
+          downloads->reported[i] = true;
+          ++(success ? downloads->succeeded : downloads->failed);
+          StepProgress(count);
+        };
+        downloads->tasks.push_back(runner->StartTask(DownloadPackage(
+            std::string(PackageConfig::PackagePath) + "/" + name, temp.string(), *remote->FindHash(name), done)));
+      }
+    }
+    // A named wait: GCC 12 destroys a lambda temporary inside a co_await expression twice, which
+    // would drop the captured counts early.
+    auto allReported = engine::Until([downloads, count, &updateList] {
+      if (downloads->succeeded + downloads->failed == count) return true;
+      // A download task that ended without its report (stopped with the runner's tasks, or
+      // failed before it could report) counts as failed rather than being waited for forever.
+      for (int i = 0; i < count; ++i) {
+        if (downloads->reported[i] || !downloads->tasks[i].Done()) continue;
+        Log::Error("Download of package " + updateList[i] + " ended without a result");
+        downloads->reported[i] = true;
+        ++downloads->failed;
+        StepProgress(count);
+      }
+      return downloads->succeeded + downloads->failed == count;
+    });
+    co_await allReported;
+
+    if (downloads->failed > 0) {
+      Log::Errorf("Update package failed: success={0}, failed={1}", downloads->succeeded, downloads->failed);
+      report(std::nullopt, std::nullopt, std::nullopt);
+      co_return;
+    }
+
+    PackageUpdaterCommit commit{packageRoot, {}, updateList, DataFolder() / PackageConfig::PackageManifest, remoteText};
+    for (const auto& [name, hash] : local.PackageHash) {
+      if (remote->FindHash(name) != nullptr) continue;
+      if (!PackageManifest::IsPackageFileName(name)) {
+        Log::Error("Update package: the local manifest lists \"" + name + "\", which is not a package file name");
+        continue;
+      }
+      commit.removed.push_back(name);
+    }
+    commit.Apply();
+
+    PackageNotify::SetProgress(1.0f);
+    report(std::move(remote), std::move(remoteText), std::move(updateList));
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (failure) {
+    Log::Error("Update package failed: " + Describe(failure));
+    if (!reported) reportManifest(std::nullopt, std::nullopt, std::nullopt);
+  }
+}
+
+engine::Task<> PackageUpdater::UpdatePackage(std::function<void(bool)> updateSuccess) {
+  std::optional<PackageManifest> reported;
+  std::exception_ptr failure;
+  try {
+    if (!PackageLoader::PackageManifest)
+      throw std::logic_error("no manifest in force: the package extraction runs before an update");
+    reported = PackageLoader::PackageManifest;
+    PackageNotify::ChangeVersion(reported->Version);
+    co_await UpdatePackage(*reported, [&reported](std::optional<PackageManifest> manifest, std::optional<std::string>,
+                                                  std::optional<std::vector<std::string>> updateList) {
+      reported = std::move(manifest);
+      if (!reported) return;
+      PackageLoader::PackageManifest = *reported;
+      for (const std::string& name : *updateList) PackageLoader::Reset(name);
+    });
+    if (reported) {
+      PackageConfig::Version = reported->Version;
+      PackageNotify::ChangeVersion(reported->Version);
+    }
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (failure) Log::Error("Update package failed: " + Describe(failure));
+  if (updateSuccess) updateSuccess(reported.has_value());
+}
+
+}  // namespace Wrenfel::Package
