@@ -1,0 +1,257 @@
+// The package update: the comparison, the version rules, the commit and what the update tells
+// the loading screen.
+#include <gtest/gtest.h>
+
+#include "tests/Package/PackageUpdaterFixture.h"
+
+namespace Wrenfel::Package::testing {
+namespace {
+
+using engine::LogType;
+
+class PackageUpdaterUpdateTest : public PackageUpdaterTest {
+protected:
+  void SetUp() override {
+    PackageUpdaterTest::SetUp();
+    paths_ = PathsInDistinctPackages(5);
+    ASSERT_EQ(paths_.size(), 5u);
+    local_ = Install({{paths_[0], "a1"}, {paths_[1], "b1"}, {paths_[2], "c1"}}, "1.4.2.1");
+    PackageConfig::Version = "before";  // only a finished update changes it
+  }
+
+  std::string Package(size_t i) const { return PackageOf(paths_[i]); }
+
+  // The local set on the server again: the same bytes, so the same manifest digest.
+  void PublishLocal() { Publish({{paths_[0], "a1"}, {paths_[1], "b1"}, {paths_[2], "c1"}}, "1.4.2.1"); }
+
+  std::vector<std::string> paths_;
+  Pack::PackSummary local_;
+  engine::testing::ConsoleCapture console_;
+};
+
+TEST_F(PackageUpdaterUpdateTest, ANewerSetIsCommittedAndTakesEffect) {
+  // Updated, unchanged but missing locally, new twice, and dropped: four downloads.
+  Pack::PackSummary remote = Publish(
+      {{paths_[0], "a2"}, {paths_[1], "b1"}, {paths_[3], "d2"}, {paths_[4], "e2"}}, "1.4.2.2");
+  fs::remove(PackageRoot() / Package(1));
+  EXPECT_EQ(PackageLoader::ReadAllText(paths_[0]), "a1");  // cached before the update
+
+  EXPECT_EQ(Update(), true);
+
+  EXPECT_TRUE(Holds(remote));
+  EXPECT_TRUE(TempFiles().empty());
+  EXPECT_EQ(PackageLoader::ReadAllText(paths_[0]), "a2");
+  EXPECT_EQ(PackageLoader::ReadAllText(paths_[3]), "d2");
+  EXPECT_EQ(PackageConfig::Version, "1.4.2.2");
+  EXPECT_EQ(versions_, (std::vector<std::string>{"1.4.2.1", "1.4.2.2"}));
+  EXPECT_EQ(tips_, (std::vector<std::string>{"Checking for updates", "Updating to 1.4.2.2"}));
+  std::vector<float> progress{0.2f};
+  for (int i = 0; i < 4; ++i) progress.push_back(progress.back() + (1.0f / 4.0f) * 0.8f);
+  progress.push_back(1.0f);
+  EXPECT_EQ(progress_, progress);
+  EXPECT_EQ(PackageRequests(), 4u);
+  EXPECT_EQ(console_.Count(LogType::Log, "Update package " + Package(0) + ": " + *local_.manifest.FindHash(Package(0)) +
+                                             " > " + *remote.manifest.FindHash(Package(0))),
+            1u);
+  EXPECT_EQ(console_.Count(LogType::Log, "Missed package " + Package(1)), 1u);
+  EXPECT_EQ(console_.Count(LogType::Log, "New package " + Package(3)), 1u);
+  EXPECT_EQ(console_.Count(LogType::Log, "New package " + Package(4)), 1u);
+  EXPECT_TRUE(errors_.empty());
+}
+
+TEST_F(PackageUpdaterUpdateTest, MatchingDigestsAndIntactFilesDownloadNothing) {
+  PublishLocal();
+  const fs::path manifest = DataFolder() / "Packages.manifest";
+  const auto written = fs::last_write_time(manifest) - std::chrono::hours(1);
+  fs::last_write_time(manifest, written);
+
+  EXPECT_EQ(Update(), true);
+
+  EXPECT_EQ(server_->Requests().size(), 1u);  // the digest only
+  EXPECT_EQ(fs::last_write_time(manifest), written);
+  EXPECT_TRUE(Holds(local_));
+  EXPECT_EQ(progress_, (std::vector<float>{0.2f, 1.0f}));
+  EXPECT_EQ(versions_, (std::vector<std::string>{"1.4.2.1", "1.4.2.1"}));
+  EXPECT_EQ(PackageConfig::Version, "1.4.2.1");
+}
+
+TEST_F(PackageUpdaterUpdateTest, MissingOrDamagedLocalFilesAreFetchedAgain) {
+  PublishLocal();
+  const fs::path file = PackageRoot() / Package(2);
+  struct Case {
+    const char* what;
+    std::function<void()> harm;
+    std::string line;
+  };
+  for (const Case& c : {Case{"deleted", [&] { fs::remove(file); }, "Missed package " + Package(2)},
+                        Case{"altered", [&] { WriteFile(file, "not the package"); },
+                             "Corrupted package " + Package(2) + ": " + Hash::MD5Sum("not the package") + " > " +
+                                 *local_.manifest.FindHash(Package(2))}}) {
+    SCOPED_TRACE(c.what);
+    c.harm();
+    server_->ClearRecords();
+    corrupted_.clear();
+    console_.Clear();
+
+    EXPECT_EQ(Update(), true);
+
+    EXPECT_TRUE(Holds(local_));
+    EXPECT_EQ(PackageRequests(), 1u);
+    EXPECT_EQ(server_->RequestCount("/Packages/" + Package(2)), 1u);
+    EXPECT_EQ(server_->RequestCount("/Packages.manifest"), 0u);
+    EXPECT_EQ(console_.Count(LogType::Log, c.line), 1u);
+    if (std::string(c.what) == "altered") {
+      EXPECT_EQ(corrupted_, (std::vector<std::pair<std::string, std::string>>{
+                                {file.string(), Hash::MD5Sum("not the package")}}));
+    } else {
+      EXPECT_TRUE(corrupted_.empty());
+    }
+  }
+}
+
+TEST_F(PackageUpdaterUpdateTest, VersionRulesDecideWhetherARemoteSetApplies) {
+  struct Case {
+    std::string appVersion;
+    std::string version;
+    bool applied;
+  };
+  for (const Case& c : {Case{"1.4.2", "1.4.2.0", false}, Case{"1.4.2", "1.4.1.9", false},
+                        Case{"1.4.3", "1.4.2.2", false}, Case{"1.4.1", "1.4.2.2", false},
+                        Case{"1.4.2.0", "1.4.2.2", false}, Case{"1.4.2", "1.4.2.1", true}}) {
+    SCOPED_TRACE(c.appVersion + " " + c.version);
+    Install({{paths_[0], "a1"}, {paths_[1], "b1"}, {paths_[2], "c1"}}, "1.4.2.1");
+    PackageConfig::Version = "unset";
+    Pack::PackSummary remote =
+        Publish({{paths_[0], "a3"}, {paths_[1], "b1"}, {paths_[2], "c1"}}, c.version, {c.appVersion, c.version, kOptions.saltPrefix});
+    server_->ClearRecords();
+    progress_.clear();
+    versions_.clear();
+    console_.Clear();
+
+    EXPECT_EQ(Update(), true);
+
+    EXPECT_EQ(PackageRequests(), c.applied ? 1u : 0u);
+    EXPECT_TRUE(Holds(c.applied ? remote : local_));
+    EXPECT_EQ(progress_.back(), 1.0f);
+    EXPECT_EQ(PackageConfig::Version, c.applied ? c.version : "1.4.2.1");
+    EXPECT_EQ(versions_, (std::vector<std::string>{"1.4.2.1", c.applied ? c.version : "1.4.2.1"}));
+    EXPECT_EQ(console_.Count(LogType::Log, "Local pacakge version is greater, skip update"), c.applied ? 0u : 1u);
+  }
+}
+
+TEST_F(PackageUpdaterUpdateTest, APackageNoLongerListedIsRemovedAlsoWhenNothingIsDownloaded) {
+  Pack::PackSummary remote = Publish({{paths_[0], "a1"}, {paths_[1], "b1"}}, "1.4.2.2");
+
+  EXPECT_EQ(Update(), true);
+
+  EXPECT_EQ(PackageRequests(), 0u);
+  EXPECT_TRUE(Holds(remote));
+  EXPECT_FALSE(fs::exists(PackageRoot() / Package(2)));
+}
+
+TEST_F(PackageUpdaterUpdateTest, AnUnusableRemoteManifestFailsBeforeAnyDownload) {
+  auto manifestWith = [](const std::string& name) {
+    return R"({"AppVersion": "1.4.2", "Version": "1.4.2.2", "PackageHash": {")" + name + R"(": "0123"}})";
+  };
+  struct Case {
+    std::string text;
+    std::string error;
+  };
+  for (const Case& c :
+       {Case{"not json", "Package manifest check failed: Packages.manifest is not JSON"},
+        Case{"null", "Package manifest check failed: Packages.manifest is not a JSON object"},
+        Case{manifestWith("../../outside"), "Package manifest check failed: Packages.manifest lists \"../../outside\""},
+        Case{manifestWith(std::string(40, 'A')), "which is not a package file name"},
+        Case{manifestWith(std::string(39, 'a')), "which is not a package file name"},
+        Case{manifestWith(std::string(40, 'a') + ".tmp"), "which is not a package file name"},
+        Case{R"({"AppVersion": "1.4.2", "Version": "1.4.2.2", "PackageHash": []})", "is not an object"}}) {
+    SCOPED_TRACE(c.text);
+    WriteFile(serverRoot_ / "Packages.manifest", c.text);
+    WriteFile(serverRoot_ / "Packages.manifest.hash", Hash::MD5Sum(c.text));
+    server_->ClearRecords();
+    errors_.clear();
+    tips_.clear();
+
+    EXPECT_EQ(Update(), false);
+
+    EXPECT_EQ(PackageRequests(), 0u);
+    EXPECT_TRUE(Holds(local_));
+    EXPECT_EQ(tips_.back(), "error: No package manifest");
+    ASSERT_EQ(errors_.size(), 2u);
+    EXPECT_NE(errors_[0].find(c.error), std::string::npos) << errors_[0];
+    EXPECT_FALSE(fs::exists(PackageRoot() / (std::string(40, 'a') + ".tmp")));
+  }
+}
+
+TEST_F(PackageUpdaterUpdateTest, ErrorsThePartsLeaveOpenEndTheUpdateWithFalse) {
+  Publish({{paths_[0], "a2"}}, "1.4.2.2");
+  struct Case {
+    const char* what;
+    std::function<void()> arrange;
+    std::string error;
+  };
+  for (const Case& c : {
+           Case{"no manifest in force", [] { PackageLoader::PackageManifest.reset(); }, "no manifest in force"},
+           Case{"local manifest file gone", [&] { fs::remove(DataFolder() / "Packages.manifest"); },
+                (DataFolder() / "Packages.manifest").string()},
+           Case{"malformed remote version",
+                [&] {
+                  std::string text = R"({"AppVersion": "1.4.2", "Version": "one", "PackageHash": {}})";
+                  WriteFile(serverRoot_ / "Packages.manifest", text);
+                  WriteFile(serverRoot_ / "Packages.manifest.hash", Hash::MD5Sum(text));
+                },
+                "Update package failed: "},
+       }) {
+    SCOPED_TRACE(c.what);
+    local_ = Install({{paths_[0], "a1"}, {paths_[1], "b1"}, {paths_[2], "c1"}}, "1.4.2.1");
+    c.arrange();
+    errors_.clear();
+    server_->ClearRecords();
+
+    EXPECT_EQ(Update(), false);
+
+    EXPECT_EQ(PackageRequests(), 0u);
+    EXPECT_EQ(Errors(c.error), 1u) << ::testing::PrintToString(errors_);
+    EXPECT_EQ(PackageConfig::Version, "before");
+  }
+}
+
+TEST_F(PackageUpdaterUpdateTest, WithoutACallbackTheUpdateStillRuns) {
+  Pack::PackSummary remote = Publish({{paths_[0], "a2"}}, "1.4.2.2");
+  ASSERT_TRUE(Run(PackageUpdater::UpdatePackage(nullptr)));
+  EXPECT_TRUE(Holds(remote));
+}
+
+TEST_F(PackageUpdaterUpdateTest, ADamagedDownloadIsNeverCommitted) {
+  Publish({{paths_[0], "a2"}, {paths_[1], "b1"}, {paths_[2], "c1"}}, "1.4.2.2");
+  const fs::path served = serverRoot_ / "Packages" / Package(0);
+  std::string bytes = ReadFile(served);
+  bytes[bytes.size() / 2] ^= 0x01;
+  WriteFile(served, bytes);
+
+  EXPECT_EQ(Update(), false);
+
+  EXPECT_TRUE(Holds(local_));
+  EXPECT_EQ(Errors("Downloaded package Packages/" + Package(0) + " is damaged: " + Hash::MD5Sum(bytes)), 1u);
+  EXPECT_EQ(Errors("Update package failed: success=0, failed=1"), 1u);
+  EXPECT_EQ(PackageConfig::Version, "before");
+}
+
+TEST_F(PackageUpdaterUpdateTest, StoppingTheRunnerDuringTheDownloadsFailsTheUpdate) {
+  Publish({{paths_[0], std::string(200000, 'x')}, {paths_[1], "b1"}, {paths_[2], "c1"}}, "1.4.2.2");
+  server_->SetFault("/Packages/" + Package(0), {.trickleBytes = 100, .trickleIntervalMs = 20});
+  std::optional<bool> result;
+  auto* host = engine::Object::Create("TestHost")->AddComponent<TaskHost>();
+  host->StartTask(PackageUpdater::UpdatePackage([&](bool ok) { result = ok; }));
+  ASSERT_TRUE(StepUntil([] { return engine::HttpClient::ActiveCount() > 0 && PackageNotify::Progress() == 0.2f; }));
+
+  CoroutineRunner::Instance()->Reset();
+
+  ASSERT_TRUE(StepUntil([&] { return result.has_value(); }, std::chrono::seconds(5)));
+  EXPECT_EQ(result, false);
+  EXPECT_EQ(Errors("Download of package " + Package(0) + " ended without a result"), 1u);
+  EXPECT_TRUE(Holds(local_));
+}
+
+}  // namespace
+}  // namespace Wrenfel::Package::testing
