@@ -11,8 +11,6 @@ struct Vector2 {
   friend bool operator==(const Vector2&, const Vector2&) = default;
 };
 
-inline bool operator==(const Vector3& a, const Vector3& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
-
 // Red, green, blue and opacity, each from 0 to 1.
 struct Color {
   float r = 1, g = 1, b = 1, a = 1;

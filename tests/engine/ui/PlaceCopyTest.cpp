@@ -84,7 +84,9 @@ TEST_F(PlaceCopyTest, TemplatesConfigureWidgetsByName) {
   auto* rect = panel->GetComponent<engine::LayoutRect>();
   ASSERT_NE(rect, nullptr);
   EXPECT_EQ(rect->Size(), (engine::Vector2{300, 120}));
-  EXPECT_EQ(rect->Position(), (engine::Vector3{1, 2, 3}));
+  EXPECT_EQ(rect->Position().x, 1);
+  EXPECT_EQ(rect->Position().y, 2);
+  EXPECT_EQ(rect->Position().z, 3);
   EXPECT_EQ(panel->GetComponent<engine::Image>()->GetColor(), (engine::Color{0.07f, 0.07f, 0.07f, 1}));
   EXPECT_EQ(panel->GetComponent<engine::GridLayout>()->CellSize(), (engine::Vector2{50, 100}));
   EXPECT_EQ(panel->GetComponent<engine::Slider>()->Value(), 0.5f);
