@@ -48,30 +48,47 @@ void RC4::XORKeyStreamInPlace(std::span<uint8_t> data) { Apply(data.data(), data
 #define WRENFEL_RC4_KEEP_BRANCH() ((void)0)
 #endif
 
+namespace {
+
+// (a + b) mod 256 for an a below 256. On x86-64 this is a single add into the low byte of a's
+// register: its upper bits stay zero, so the result indexes the state directly, with no
+// separate zero extension on the loop's critical j chain. Compilers emit the extension for the
+// plain form, which costs about a fifth of the throughput.
+inline size_t AddMod256(size_t a, size_t b) {
+#if defined(__x86_64__) && defined(__GNUC__)
+  asm("addb %b1, %b0" : "+r"(a) : "r"(b) : "cc");
+  return a;
+#else
+  return (a + b) & 0xff;
+#endif
+}
+
+}  // namespace
+
 void RC4::Apply(const uint8_t* in, uint8_t* out, size_t size) {
   uint32_t* const s = s_;
-  uint32_t i = m_;
-  uint32_t j = n_;
+  size_t i = m_;
+  size_t j = n_;
   if (size >= 8) {
     // The loop is bound by j = j + s[i]. To keep the next s[i] load off that chain it is read
     // before this step's swap and patched in the rare case (j == next i) where the swap moved it.
     // Eight keystream bytes are gathered into one word and XORed with eight input bytes at once;
     // memcpy keeps the loads and stores alignment-free and lets in and out be the same buffer.
-    uint32_t si = s[(i + 1) & 0xff];
+    size_t si = s[AddMod256(i, 1)];
     while (size >= 8) {
       uint64_t ks = 0;
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC unroll 8
 #endif
       for (int b = 0; b < 8; ++b) {
-        i = (i + 1) & 0xff;
-        j = (j + si) & 0xff;
-        const uint32_t sj = s[j];
-        const uint32_t next = (i + 1) & 0xff;
-        uint32_t snext = s[next];
-        s[i] = sj;
-        s[j] = si;
-        ks |= static_cast<uint64_t>(s[(si + sj) & 0xff]) << (8 * b);
+        i = AddMod256(i, 1);
+        j = AddMod256(j, si);
+        const size_t sj = s[j];
+        const size_t next = AddMod256(i, 1);
+        size_t snext = s[next];
+        s[i] = static_cast<uint32_t>(sj);
+        s[j] = static_cast<uint32_t>(si);
+        ks |= static_cast<uint64_t>(s[AddMod256(si, sj)]) << (8 * b);
         if (__builtin_expect(j == next, 0)) {
           WRENFEL_RC4_KEEP_BRANCH();
           snext = si;

@@ -5,6 +5,7 @@
 #include <openssl/evp.h>
 #include <openssl/provider.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -63,33 +64,43 @@ void BM_OpenSSL(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kSize);
 }
 
-// Interleaved repetitions so both sides see the same machine load; the ratio uses the medians.
-BENCHMARK(BM_OpenSSL)->Unit(benchmark::kMillisecond)->Repetitions(7)->ReportAggregatesOnly(true);
-BENCHMARK(BM_Wrenfel)->Unit(benchmark::kMillisecond)->Repetitions(7)->ReportAggregatesOnly(true);
+// Repetitions interleaved with the anchor's (see main), so a burst of load on this shared machine
+// hits both sides alike; the ratio uses each side's fastest repetition, the least disturbed one.
+void Repeated(benchmark::internal::Benchmark* b) {
+  b->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true)->ComputeStatistics(
+      "min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); });
+}
+BENCHMARK(BM_OpenSSL)->Apply(Repeated);
+BENCHMARK(BM_Wrenfel)->Apply(Repeated);
 
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const auto& run : runs)
-      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-        medians_[run.run_name.function_name] = run.GetAdjustedRealTime();
+      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "min")
+        fastest_[run.run_name.function_name] = run.GetAdjustedRealTime();
   }
   double Ratio() const {
-    auto ours = medians_.find("BM_Wrenfel");
-    auto anchor = medians_.find("BM_OpenSSL");
-    if (ours == medians_.end() || anchor == medians_.end() || ours->second <= 0) return 0;
+    auto ours = fastest_.find("BM_Wrenfel");
+    auto anchor = fastest_.find("BM_OpenSSL");
+    if (ours == fastest_.end() || anchor == fastest_.end() || ours->second <= 0) return 0;
     return anchor->second / ours->second;  // throughput ratio = anchor time / our time
   }
 
 private:
-  std::map<std::string, double> medians_;
+  std::map<std::string, double> fastest_;
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
+  std::vector<char*> args(argv, argv + argc);
+  char interleave[] = "--benchmark_enable_random_interleaving=true";
+  args.insert(args.begin() + 1, interleave);
+  int count = static_cast<int>(args.size());
+  args.push_back(nullptr);
+  benchmark::Initialize(&count, args.data());
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
