@@ -1,11 +1,13 @@
 #include "Package/PackageExtractor.h"
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <system_error>
 
 #include "Locale/Localization.h"
+#include "Log/Format.h"
 #include "Log/Log.h"
 #include "Package/PackageConfig.h"
 #include "Package/PackageLoader.h"
@@ -13,6 +15,8 @@
 #include "Package/PackageNotify.h"
 #include "Utility/Util.h"
 #include "engine/core/Application.h"
+#include "engine/http/HttpAwait.h"
+#include "engine/http/HttpRequest.h"
 
 namespace Wrenfel::Package {
 
@@ -29,6 +33,24 @@ std::string ReadText(const fs::path& file) {
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (in.bad()) throw fs::filesystem_error("cannot read", file, std::make_error_code(std::errc::io_error));
   return text;
+}
+
+// A shipped file as the HTTP client reads it: Android hands out addresses already; a plain path
+// becomes a file:// address, with everything but unreserved characters and "/" escaped.
+std::string ShippedFileUrl(const std::string& file) {
+  if (file.find("://") != std::string::npos) return file;
+  static const char* kHex = "0123456789ABCDEF";
+  std::string url = "file://";
+  for (unsigned char c : fs::absolute(file).generic_string()) {
+    if (std::isalnum(c) || c == '/' || c == '-' || c == '.' || c == '_' || c == '~') {
+      url += static_cast<char>(c);
+    } else {
+      url += '%';
+      url += kHex[c >> 4];
+      url += kHex[c & 15];
+    }
+  }
+  return url;
 }
 
 PackageManifest ReadManifest(const fs::path& file) { return PackageManifest::Parse(ReadText(file)); }
@@ -135,7 +157,24 @@ engine::Task<bool> PackageExtractor::CopyFile(std::string srcFile, std::string d
   const fs::path part = dest.string() + kPartSuffix;
   std::error_code error;
   if (dest.has_parent_path()) fs::create_directories(dest.parent_path(), error);
-  if (!error) fs::copy_file(srcFile, part, fs::copy_options::overwrite_existing, error);
+  if (!error && engine::Application::GetPlatform() == engine::Platform::Android) {
+    // On Android the shipped files sit inside the app's archive, which only the HTTP client reads.
+    auto request = engine::HttpRequest::Get(ShippedFileUrl(srcFile));
+    request->SetTimeout(0);
+    request->SetOutputFile(part);
+    co_await *request;
+    const engine::HttpResponse& response = request->Response();
+    if (!response.succeeded) {
+      std::optional<std::string> tips;
+      if (Locale::Localization::TryGet("CopyFileFail", tips)) tips = Format(*tips, srcFile, response.error);
+      PackageNotify::ChangeTips(tips, true);
+      // Not retried, and the extraction goes on without the file: a missing package is fetched
+      // by the next update, and a missing manifest ends the extraction when it is read.
+      co_return true;
+    }
+  } else if (!error) {
+    fs::copy_file(srcFile, part, fs::copy_options::overwrite_existing, error);
+  }
   if (!error) fs::rename(part, dest, error);
   if (error) {
     std::error_code ignored;

@@ -56,7 +56,8 @@ inline const Pack::PackFile kLocale{"Locales/en.json", R"({
   "CheckPackageUpdate": "Checking for updates",
   "UpdatePackage": "Updating to {0}",
   "DownloadFileFail": "Download {0} failed: {1}",
-  "GetPackageManifestFail": "No package manifest"
+  "GetPackageManifestFail": "No package manifest",
+  "CopyFileFail": "Copy {0} failed: {1}"
 })"};
 
 struct TaskHost : engine::Component {};
