@@ -8,8 +8,8 @@
 //   p = 18446744073709543127 = 2^64 - 8489 = 0xFFFFFFFFFFFFDED7, a safe prime: q = (p - 1) / 2
 //       is prime as well, and p > 2^63 as the one-step reduction of a received value requires.
 //   g = 2. Since p = 7 (mod 8), 2 is a quadratic residue, so g generates the subgroup of prime
-//       order q: no small subgroup other than {1, p - 1} exists, and the public key gives away
-//       nothing about the private key's low bits.
+//       order q: the only smaller subgroups are {1} and {1, p - 1}, and a public key does not
+//       reveal the parity of the private key, as a generator of the whole group would.
 //
 // Received public keys are used as they come, apart from the rejection of 0 and the reduction
 // of values above p; checking them further is the caller's business.
@@ -18,7 +18,7 @@
 namespace Wrenfel::Crypto {
 
 class DH64 {
-public:
+ public:
   static constexpr uint64_t p = 0xFFFFFFFFFFFFDED7ull;
   static constexpr uint64_t g = 2;
 
@@ -34,7 +34,7 @@ public:
   // key throws std::invalid_argument "must great than zero".
   static uint64_t Secret(uint64_t privKey, uint64_t pubKey);
 
-private:
+ private:
   static uint64_t MulModP(uint64_t a, uint64_t b);
   static uint64_t PowModP(uint64_t a, uint64_t b);
   static uint64_t SafePowModP(uint64_t a, uint64_t b);

@@ -30,15 +30,15 @@ std::vector<uint8_t> RC4::XORKeyStream(std::span<const uint8_t> data) {
 void RC4::XORKeyStreamInPlace(std::span<uint8_t> data) { Apply(data.data(), data.data(), data.size()); }
 
 // One step of the generator: advance i and j, swap, and yield the keystream byte.
-#define WRENFEL_RC4_STEP(out_byte)          \
-  do {                                      \
-    i = (i + 1) & 0xff;                     \
-    const uint32_t si = s[i];               \
-    j = (j + si) & 0xff;                    \
-    const uint32_t sj = s[j];               \
-    s[i] = sj;                              \
-    s[j] = si;                              \
-    out_byte = s[(si + sj) & 0xff];         \
+#define WRENFEL_RC4_STEP(out_byte)  \
+  do {                              \
+    i = (i + 1) & 0xff;             \
+    const uint32_t si = s[i];       \
+    j = (j + si) & 0xff;            \
+    const uint32_t sj = s[j];       \
+    s[i] = sj;                      \
+    s[j] = si;                      \
+    out_byte = s[(si + sj) & 0xff]; \
   } while (0)
 
 // A rare branch that must stay a branch: as a conditional move it would sit on the j chain.

@@ -10,7 +10,7 @@ namespace Wrenfel::Crypto {
 // keystream: successive calls (of either form) continue it, so a buffer may be processed in
 // pieces. The same call enciphers and deciphers.
 class RC4 {
-public:
+ public:
   // Runs the key schedule. An empty key is misuse: throws std::out_of_range.
   explicit RC4(std::span<const uint8_t> key);
 
@@ -20,7 +20,7 @@ public:
   // The same keystream applied to data where it lies, without a copy.
   void XORKeyStreamInPlace(std::span<uint8_t> data);
 
-private:
+ private:
   void Apply(const uint8_t* in, uint8_t* out, size_t size);
 
   // The permutation is kept in 32-bit cells: the values are 0..255 as in the byte form, but

@@ -12,13 +12,11 @@ using U128 = unsigned __int128;
 
 constexpr U128 kMantissaLimit = U128{1} << 96;
 
-U128 Mantissa(const Decimal& d) {
-  return (U128{d.Hi()} << 64) | (U128{d.Mid()} << 32) | U128{d.Lo()};
-}
+U128 Mantissa(const Decimal& d) { return (U128{d.Hi()} << 64) | (U128{d.Mid()} << 32) | U128{d.Lo()}; }
 
 Decimal FromMantissa(U128 m, bool negative, int scale) {
-  return Decimal(static_cast<uint32_t>(m), static_cast<uint32_t>(m >> 32), static_cast<uint32_t>(m >> 64), negative,
-                 scale);
+  return Decimal(static_cast<uint32_t>(m), static_cast<uint32_t>(m >> 32), static_cast<uint32_t>(m >> 64),
+                 negative, scale);
 }
 
 U128 PowerOfTen(int k) {
@@ -41,7 +39,8 @@ U128 DivideRounded(U128 m, int k) {
 
 Decimal operator*(const Decimal& value, int32_t factor) {
   const bool negative = value.IsNegative() != (factor < 0);
-  const uint64_t f = factor < 0 ? 0 - static_cast<uint64_t>(static_cast<int64_t>(factor)) : static_cast<uint64_t>(factor);
+  const uint64_t f =
+      factor < 0 ? 0 - static_cast<uint64_t>(static_cast<int64_t>(factor)) : static_cast<uint64_t>(factor);
   const U128 product = Mantissa(value) * f;  // below 2^96 * 2^31: no wrap
   int scale = value.Scale();
   if (product < kMantissaLimit) return FromMantissa(product, negative, scale);

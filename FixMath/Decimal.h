@@ -13,7 +13,7 @@
 namespace Wrenfel {
 
 class Decimal {
-public:
+ public:
   static constexpr int MaxScale = 28;
 
   constexpr Decimal() = default;
@@ -26,7 +26,11 @@ public:
 
   // ±(hi·2^64 + mid·2^32 + lo) / 10^scale. A scale above 28 throws std::out_of_range.
   constexpr Decimal(uint32_t lo, uint32_t mid, uint32_t hi, bool isNegative, int scale)
-      : lo_(lo), mid_(mid), hi_(hi), scale_(static_cast<uint8_t>(CheckedScale(scale))), negative_(isNegative) {}
+      : lo_(lo),
+        mid_(mid),
+        hi_(hi),
+        scale_(static_cast<uint8_t>(CheckedScale(scale))),
+        negative_(isNegative) {}
 
   constexpr uint32_t Lo() const { return lo_; }
   constexpr uint32_t Mid() const { return mid_; }
@@ -46,7 +50,7 @@ public:
   // separator and negative sign; zero is written without a sign.
   std::string ToString() const;
 
-private:
+ private:
   static constexpr uint64_t Magnitude(int64_t v) {
     return v < 0 ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
   }

@@ -48,11 +48,13 @@ const int32_t Fix64::SIN_TABLE[91] = {
     4096,                                                        // 90
 };
 
-Fix64::Fix64(const Wrenfel::Decimal& value) : m_rawValue(static_cast<int64_t>(value * static_cast<int32_t>(ONE))) {}
+Fix64::Fix64(const Wrenfel::Decimal& value)
+    : m_rawValue(static_cast<int64_t>(value * static_cast<int32_t>(ONE))) {}
 
 Fix64::operator Wrenfel::Decimal() const {
   const bool negative = m_rawValue < 0;
-  const uint64_t magnitude = negative ? 0 - static_cast<uint64_t>(m_rawValue) : static_cast<uint64_t>(m_rawValue);
+  const uint64_t magnitude =
+      negative ? 0 - static_cast<uint64_t>(m_rawValue) : static_cast<uint64_t>(m_rawValue);
   U128 mantissa = U128{magnitude} * kFivePow12;  // below 2^91
   int scale = FRACTIONAL_PLACES;
   while (scale > 0 && mantissa % 10 == 0) {
@@ -140,8 +142,8 @@ Fix64 Fix64::Asin(Fix64 F) {
     throw Wrenfel::ArithmeticError("Bad Asin Input:" + Wrenfel::FormatNumber(static_cast<double>(a) / ONE));
   }
   // a is at most one here, or the smallest raw, which the square root below rejects.
-  const int64_t p = WrapSub(WrapSub(WrapAdd(WrapAdd(6433, MulRaw(a, 346)), MulRaw(a, 35)), MulRaw(a, 877)),
-                            MulRaw(a, 146));
+  const int64_t p =
+      WrapSub(WrapSub(WrapAdd(WrapAdd(6433, MulRaw(a, 346)), MulRaw(a, 35)), MulRaw(a, 877)), MulRaw(a, 146));
   const Fix64 s = Sqrt(FromRaw(WrapSub(ONE, a)));
   const int64_t halfPi = DivRaw(Pi, 2 * ONE);
   const int64_t result = WrapSub(halfPi, MulRaw(s.m_rawValue, p));

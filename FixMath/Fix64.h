@@ -19,14 +19,14 @@
 #include "FixMath/Decimal.h"
 
 class Fix64 {
-public:
+ public:
   static constexpr int32_t FRACTIONAL_PLACES = 12;
 
-  static const Fix64 One;        // raw 4096
-  static const Fix64 Zero;       // raw 0
-  static const Fix64 PI;         // raw 12868
-  static const Fix64 PITimes2;   // raw 25736
-  static const Fix64 PIOver180;  // raw 72 (0.017578125)
+  static const Fix64 One;                   // raw 4096
+  static const Fix64 Zero;                  // raw 0
+  static const Fix64 PI;                    // raw 12868
+  static const Fix64 PITimes2;              // raw 25736
+  static const Fix64 PIOver180;             // raw 72 (0.017578125)
   static const Wrenfel::Decimal Precision;  // 0.000244140625, one raw unit
 
   // --- Construction and conversion -------------------------------------------------------
@@ -73,12 +73,12 @@ public:
     return FromRaw(static_cast<int64_t>(static_cast<uint64_t>(x.m_rawValue) << (n & 63)));
   }
 
-#define WRENFEL_FIX64_MIXED(op)                                                        \
-  friend constexpr Fix64 operator op(Fix64 x, int32_t y) { return x op Fix64(y); }   \
-  friend constexpr Fix64 operator op(int32_t x, Fix64 y) { return Fix64(x) op y; }   \
-  friend constexpr Fix64 operator op(Fix64 x, float y) { return x op Fix64(y); }     \
-  friend constexpr Fix64 operator op(float x, Fix64 y) { return Fix64(x) op y; }     \
-  friend constexpr Fix64 operator op(Fix64 x, double y) { return x op Fix64(y); }    \
+#define WRENFEL_FIX64_MIXED(op)                                                    \
+  friend constexpr Fix64 operator op(Fix64 x, int32_t y) { return x op Fix64(y); } \
+  friend constexpr Fix64 operator op(int32_t x, Fix64 y) { return Fix64(x) op y; } \
+  friend constexpr Fix64 operator op(Fix64 x, float y) { return x op Fix64(y); }   \
+  friend constexpr Fix64 operator op(float x, Fix64 y) { return Fix64(x) op y; }   \
+  friend constexpr Fix64 operator op(Fix64 x, double y) { return x op Fix64(y); }  \
   friend constexpr Fix64 operator op(double x, Fix64 y) { return Fix64(x) op y; }
   WRENFEL_FIX64_MIXED(+)
   WRENFEL_FIX64_MIXED(-)
@@ -144,7 +144,7 @@ public:
   // shortest form that reads back as that float. Places outside 0 to 15 throw std::out_of_range.
   std::string ToStringRound(int32_t decimalPlaces) const;
 
-private:
+ private:
   static constexpr int64_t ONE = 4096;
   static constexpr int64_t Pi = 12868;
   static constexpr int64_t PiTimes2 = 25736;

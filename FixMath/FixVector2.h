@@ -28,8 +28,12 @@ struct FixVector2 {
   constexpr Fix64& operator[](int32_t index) { return index == 0 ? x : y; }
   constexpr const Fix64& operator[](int32_t index) const { return index == 0 ? x : y; }
 
-  friend constexpr FixVector2 operator+(const FixVector2& a, const FixVector2& b) { return {a.x + b.x, a.y + b.y}; }
-  friend constexpr FixVector2 operator-(const FixVector2& a, const FixVector2& b) { return {a.x - b.x, a.y - b.y}; }
+  friend constexpr FixVector2 operator+(const FixVector2& a, const FixVector2& b) {
+    return {a.x + b.x, a.y + b.y};
+  }
+  friend constexpr FixVector2 operator-(const FixVector2& a, const FixVector2& b) {
+    return {a.x - b.x, a.y - b.y};
+  }
   // n is taken as raw n * 4096 off each component.
   friend constexpr FixVector2 operator-(const FixVector2& a, int32_t n) { return {a.x - n, a.y - n}; }
   friend constexpr FixVector2 operator*(Fix64 d, const FixVector2& a) { return {a.x * d, a.y * d}; }
@@ -43,7 +47,8 @@ struct FixVector2 {
   bool Equals(const std::any& obj) const;
   // The components' Fix64 hashes added, wrapping at 32 bits.
   constexpr int32_t GetHashCode() const {
-    return static_cast<int32_t>(static_cast<uint32_t>(x.GetHashCode()) + static_cast<uint32_t>(y.GetHashCode()));
+    return static_cast<int32_t>(static_cast<uint32_t>(x.GetHashCode()) +
+                                static_cast<uint32_t>(y.GetHashCode()));
   }
 
   // x*x + y*y, each square shifted on its own.
@@ -69,5 +74,7 @@ inline std::string ToText(const FixVector2& value) { return value.ToString(); }
 
 template <>
 struct std::hash<FixVector2> {
-  size_t operator()(const FixVector2& value) const noexcept { return static_cast<size_t>(value.GetHashCode()); }
+  size_t operator()(const FixVector2& value) const noexcept {
+    return static_cast<size_t>(value.GetHashCode());
+  }
 };

@@ -43,7 +43,8 @@ struct FixVector3 {
   bool Equals(const std::any& obj) const;
   // The components' Fix64 hashes added, wrapping at 32 bits.
   constexpr int32_t GetHashCode() const {
-    return static_cast<int32_t>(static_cast<uint32_t>(x.GetHashCode()) + static_cast<uint32_t>(y.GetHashCode()) +
+    return static_cast<int32_t>(static_cast<uint32_t>(x.GetHashCode()) +
+                                static_cast<uint32_t>(y.GetHashCode()) +
                                 static_cast<uint32_t>(z.GetHashCode()));
   }
 
@@ -73,5 +74,7 @@ inline std::string ToText(const FixVector3& value) { return value.ToString(); }
 
 template <>
 struct std::hash<FixVector3> {
-  size_t operator()(const FixVector3& value) const noexcept { return static_cast<size_t>(value.GetHashCode()); }
+  size_t operator()(const FixVector3& value) const noexcept {
+    return static_cast<size_t>(value.GetHashCode());
+  }
 };

@@ -1,6 +1,4 @@
 // RC4 throughput on a 64 MiB buffer, beside OpenSSL's RC4 (legacy provider) in the same run.
-#include "Crypto/RC4.h"
-
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
 #include <openssl/provider.h>
@@ -12,6 +10,8 @@
 #include <span>
 #include <string>
 #include <vector>
+
+#include "Crypto/RC4.h"
 
 namespace {
 
@@ -67,14 +67,17 @@ void BM_OpenSSL(benchmark::State& state) {
 // Repetitions interleaved with the anchor's (see main), so a burst of load on this shared machine
 // hits both sides alike; the ratio uses each side's fastest repetition, the least disturbed one.
 void Repeated(benchmark::internal::Benchmark* b) {
-  b->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true)->ComputeStatistics(
-      "min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); });
+  b->Unit(benchmark::kMillisecond)
+      ->Repetitions(9)
+      ->ReportAggregatesOnly(true)
+      ->ComputeStatistics("min",
+                          [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); });
 }
 BENCHMARK(BM_OpenSSL)->Apply(Repeated);
 BENCHMARK(BM_Wrenfel)->Apply(Repeated);
 
 class RatioReporter : public benchmark::ConsoleReporter {
-public:
+ public:
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const auto& run : runs)
@@ -88,7 +91,7 @@ public:
     return anchor->second / ours->second;  // throughput ratio = anchor time / our time
   }
 
-private:
+ private:
   std::map<std::string, double> fastest_;
 };
 

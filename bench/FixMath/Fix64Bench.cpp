@@ -101,7 +101,8 @@ void RunBinary(benchmark::State& state, const std::vector<double>& a, const std:
 }
 
 template <class T, class Convert, class Op>
-void RunUnary(benchmark::State& state, const std::vector<double>& a, Convert convert, Op op, bool countAlloc) {
+void RunUnary(benchmark::State& state, const std::vector<double>& a, Convert convert, Op op,
+              bool countAlloc) {
   static Lanes<T> lanes;
   Fill(lanes.a(), a, convert);
   T* const x = lanes.a();
@@ -119,22 +120,22 @@ void RunUnary(benchmark::State& state, const std::vector<double>& a, Convert con
 // Sub-nanosecond loops on a shared machine: many interleaved repetitions, and the fastest of
 // them for the ratios, which is the one least disturbed by other work.
 void Repeated(benchmark::internal::Benchmark* b) {
-  b->Repetitions(15)->ReportAggregatesOnly(true)->ComputeStatistics("min", [](const std::vector<double>& v) {
-    return *std::min_element(v.begin(), v.end());
-  });
+  b->Repetitions(15)->ReportAggregatesOnly(true)->ComputeStatistics(
+      "min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); });
 }
 
-#define BINARY(name, T, conv, list, expr, count)                                                  \
-  void name(benchmark::State& state) {                                                            \
-    RunBinary<T>(state, Values().a, Values().list, conv, [](T x, T y) { return expr; }, count);   \
-  }                                                                                               \
+#define BINARY(name, T, conv, list, expr, count)                                       \
+  void name(benchmark::State& state) {                                                 \
+    RunBinary<T>(                                                                      \
+        state, Values().a, Values().list, conv, [](T x, T y) { return expr; }, count); \
+  }                                                                                    \
   BENCHMARK(name)->Apply(Repeated);
 
 BINARY(Add_Fix64, Fix64, ToFix64, b, x + y, true)
 BINARY(Add_Int64, int64_t, ToRaw, b, x + y, false)
 BINARY(Add_Fix16, fix16_t, ToFix16, b, fix16_add(x, y), false)
-BINARY(Mul_Fix64, Fix64, ToFix64, b, x * y, true)
-BINARY(Mul_Int64, int64_t, ToRaw, b, x * y, false)
+BINARY(Mul_Fix64, Fix64, ToFix64, b, x* y, true)
+BINARY(Mul_Int64, int64_t, ToRaw, b, x* y, false)
 // The raw formula that a fixed-point product stands for: the honest measure of hidden overhead.
 BINARY(MulShift_Int64, int64_t, ToRaw, b, (x * y) >> 12, false)
 BINARY(Mul_Fix16, fix16_t, ToFix16, b, fix16_mul(x, y), false)
@@ -144,16 +145,20 @@ BINARY(Div_Fix16, fix16_t, ToFix16, b, fix16_div(x, y), false)
 #undef BINARY
 
 void Sqrt_Fix64(benchmark::State& state) {
-  RunUnary<Fix64>(state, Values().root, ToFix64, [](Fix64 x) { return Fix64::Sqrt(x); }, true);
+  RunUnary<Fix64>(
+      state, Values().root, ToFix64, [](Fix64 x) { return Fix64::Sqrt(x); }, true);
 }
 void Sqrt_Fix16(benchmark::State& state) {
-  RunUnary<fix16_t>(state, Values().root, ToFix16, [](fix16_t x) { return fix16_sqrt(x); }, false);
+  RunUnary<fix16_t>(
+      state, Values().root, ToFix16, [](fix16_t x) { return fix16_sqrt(x); }, false);
 }
 void Sin_Fix64(benchmark::State& state) {
-  RunUnary<Fix64>(state, Values().angle, ToFix64, [](Fix64 x) { return Fix64::Sin(x); }, true);
+  RunUnary<Fix64>(
+      state, Values().angle, ToFix64, [](Fix64 x) { return Fix64::Sin(x); }, true);
 }
 void Sin_Fix16(benchmark::State& state) {
-  RunUnary<fix16_t>(state, Values().angle, ToFix16, [](fix16_t x) { return fix16_sin(x); }, false);
+  RunUnary<fix16_t>(
+      state, Values().angle, ToFix16, [](fix16_t x) { return fix16_sin(x); }, false);
 }
 BENCHMARK(Sqrt_Fix64)->Apply(Repeated);
 BENCHMARK(Sqrt_Fix16)->Apply(Repeated);
@@ -161,7 +166,7 @@ BENCHMARK(Sin_Fix64)->Apply(Repeated);
 BENCHMARK(Sin_Fix16)->Apply(Repeated);
 
 class RatioReporter : public benchmark::ConsoleReporter {
-public:
+ public:
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const auto& run : runs) {
@@ -182,7 +187,7 @@ public:
   }
   double allocations_ = 0;
 
-private:
+ private:
   std::map<std::string, double> nsPerOp_;
 };
 
@@ -208,7 +213,8 @@ int main(int argc, char** argv) {
                 reporter.Ns(o + "_Fix16"));
   }
   std::printf("(MulShift: the raw (a * b) >> 12 that a Fix64 product stands for; 0: not measured)\n\n");
-  std::printf("ratio: fix64 add vs int64 add = %.2f (goal <= 1.2)\n", reporter.Ratio("Add_Fix64", "Add_Int64"));
+  std::printf("ratio: fix64 add vs int64 add = %.2f (goal <= 1.2)\n",
+              reporter.Ratio("Add_Fix64", "Add_Int64"));
   std::printf("ratio: fix64 mul vs int64 (a * b) >> 12 = %.2f (goal <= 1.2)\n",
               reporter.Ratio("Mul_Fix64", "MulShift_Int64"));
   std::printf("ratio: fix64 heap allocations = %.0f (goal <= 0)\n", reporter.allocations_);

@@ -1,5 +1,3 @@
-#include "Crypto/DH64.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -7,6 +5,8 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+
+#include "Crypto/DH64.h"
 
 namespace {
 
@@ -83,8 +83,14 @@ TEST(DH64Test, BothSidesAgree) {
 // Secret(e, x) runs the square-and-multiply over MulModP, so small exponents exercise the
 // products of factors close to p, where a plain 64-bit product would overflow.
 TEST(DH64Test, ProductsNearTheModulusAreExact) {
-  const uint64_t values[] = {p - 1, p - 2, p - 8488, uint64_t{1} << 63, (uint64_t{1} << 63) + 12345,
-                             0xFFFFFFFFull, 3, 0x123456789ABCDEFull};
+  const uint64_t values[] = {p - 1,
+                             p - 2,
+                             p - 8488,
+                             uint64_t{1} << 63,
+                             (uint64_t{1} << 63) + 12345,
+                             0xFFFFFFFFull,
+                             3,
+                             0x123456789ABCDEFull};
   for (uint64_t x : values) {
     for (uint64_t e : {2ull, 3ull, 5ull, 0xFFFFFFFFull, 0x7FFFFFFE7FFFFFFEull}) {
       EXPECT_EQ(DH64::Secret(e, x), RefPow(x, e, p)) << x << "^" << e;
@@ -104,11 +110,9 @@ TEST(DH64Test, ReductionOfReceivedValues) {
     uint64_t pub, secretOfOne;
   };
   const Case cases[] = {
-      {1, 1},
-      {p - 1, p - 1},
+      {1, 1},     {p - 1, p - 1},
       {p, p},  // equal to p: passed on unreduced
-      {p + 1, 1},
-      {~uint64_t{0}, ~uint64_t{0} - p},
+      {p + 1, 1}, {~uint64_t{0}, ~uint64_t{0} - p},
   };
   for (const auto& c : cases) EXPECT_EQ(DH64::Secret(1, c.pub), c.secretOfOne) << c.pub;
   // A public key above p agrees like that key minus p.

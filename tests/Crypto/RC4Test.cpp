@@ -1,5 +1,3 @@
-#include "Crypto/RC4.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -7,13 +5,16 @@
 #include <string>
 #include <vector>
 
+#include "Crypto/RC4.h"
+
 namespace {
 
 using Wrenfel::Crypto::RC4;
 
 std::vector<uint8_t> FromHex(const std::string& hex) {
   std::vector<uint8_t> out;
-  for (size_t i = 0; i + 1 < hex.size(); i += 2) out.push_back(static_cast<uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+  for (size_t i = 0; i + 1 < hex.size(); i += 2)
+    out.push_back(static_cast<uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
   return out;
 }
 
@@ -59,10 +60,14 @@ const KeystreamVector kRfc6229[] = {
     {"0102030405060708090a0b0c0d0e0f101112131415161718", 240, "b06b9b1e195d13d8f4a7995c4553ac05"},
     {"0102030405060708090a0b0c0d0e0f101112131415161718", 1008, "2753cc83988afa3e1688a1d3b42c9a02"},
     {"0102030405060708090a0b0c0d0e0f101112131415161718", 4080, "29a0b8aed54a132324c62e423f54b4c8"},
-    {"0102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f20", 0, "eaa6bd25880bf93d3f5d1e4ca2611d91"},
-    {"0102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f20", 240, "114ae344ded71b35f2e60febad727fd8"},
-    {"0102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f20", 1008, "c799b596738f6b018c76c74b1759bd90"},
-    {"0102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f20", 4080, "a13a7c79c7e119b5ab0296ab28c300b9"},
+    {"0102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f20", 0,
+     "eaa6bd25880bf93d3f5d1e4ca2611d91"},
+    {"0102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f20", 240,
+     "114ae344ded71b35f2e60febad727fd8"},
+    {"0102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f20", 1008,
+     "c799b596738f6b018c76c74b1759bd90"},
+    {"0102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f20", 4080,
+     "a13a7c79c7e119b5ab0296ab28c300b9"},
     {"833222772a", 0, "80ad97bdc973df8a2e879e92a497efda"},
     {"833222772a", 240, "faa148e99046181fec6b2085f3b20ed9"},
     {"833222772a", 1008, "6da453dbf81e82334a3d8866cb50a1e3"},
@@ -134,8 +139,6 @@ TEST(RC4Test, DecipheringRestoresInputAndLeavesItUnchanged) {
   EXPECT_TRUE(RC4(key).XORKeyStream({}).empty());
 }
 
-TEST(RC4Test, EmptyKeyIsAnIndexError) {
-  EXPECT_THROW(RC4(std::span<const uint8_t>{}), std::out_of_range);
-}
+TEST(RC4Test, EmptyKeyIsAnIndexError) { EXPECT_THROW(RC4(std::span<const uint8_t>{}), std::out_of_range); }
 
 }  // namespace

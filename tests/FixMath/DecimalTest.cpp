@@ -1,11 +1,10 @@
-#include "FixMath/Decimal.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <limits>
 #include <stdexcept>
 
+#include "FixMath/Decimal.h"
 #include "FixMath/Fix64.h"
 #include "engine/core/Culture.h"
 
@@ -14,7 +13,7 @@ namespace {
 using Wrenfel::Decimal;
 
 class DecimalTest : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override { engine::Culture::ResetForTests(); }
   void TearDown() override { engine::Culture::ResetForTests(); }
 };

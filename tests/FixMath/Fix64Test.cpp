@@ -1,5 +1,3 @@
-#include "FixMath/Fix64.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,6 +6,7 @@
 #include <string>
 #include <unordered_set>
 
+#include "FixMath/Fix64.h"
 #include "FixPrinters.h"
 #include "engine/core/Culture.h"
 
@@ -17,7 +16,7 @@ constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
 constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
 
 class Fix64Test : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override { engine::Culture::ResetForTests(); }
   void TearDown() override { engine::Culture::ResetForTests(); }
 };
@@ -107,7 +106,8 @@ TEST_F(Fix64Test, BoundaryRawsWrap) {
       {"-min", -Raw(kMin), kMin},
       {"Abs(min)", Fix64::Abs(Raw(kMin)), kMin},
       {"2^39 * 2^39: product of raws wraps to 0", Raw(int64_t{1} << 51) * Raw(int64_t{1} << 51), 0},
-      {"2^19 * 2^19 = 2^38, last exact square", Raw(int64_t{1} << 31) * Raw(int64_t{1} << 31), int64_t{1} << 50},
+      {"2^19 * 2^19 = 2^38, last exact square", Raw(int64_t{1} << 31) * Raw(int64_t{1} << 31),
+       int64_t{1} << 50},
       {"integer factor multiplies as a raw", Raw(int64_t{1} << 40) * 8192, 0},
       {"dividend of 2^39 wraps", Raw(int64_t{1} << 51) / Fix64::One, -(int64_t{1} << 51)},
       {"wrapped min / -tiny wraps to itself", Raw(int64_t{1} << 51) / Raw(-1), kMin},
@@ -276,7 +276,8 @@ TEST_F(Fix64Test, SweepAgainstDouble) {
     ASSERT_EQ(Fix64::Floor(x), Raw(static_cast<int64_t>(std::floor(v)) * 4096));
     const Fix64 y = Raw(raw % 1000003 + 7);
     const double w = static_cast<double>(y.RawValue()) / 4096.0;
-    if (std::fabs(static_cast<double>(raw) * static_cast<double>(y.RawValue())) < 0x1p53) {  // exact in double
+    if (std::fabs(static_cast<double>(raw) * static_cast<double>(y.RawValue())) <
+        0x1p53) {  // exact in double
       ASSERT_EQ(x * y, Raw(static_cast<int64_t>(std::floor(v * w * 4096.0)))) << raw;
     }
     if (std::fabs(v) < 1e11) {
@@ -305,7 +306,9 @@ TEST_F(Fix64Test, SweepAgainstDouble) {
   for (int64_t raw = -40960; raw <= 40960; raw += 61) {
     const double a = static_cast<double>(raw) / 4096.0;
     ASSERT_NEAR(static_cast<double>(Fix64::Atan(Raw(raw))), std::atan(a), 0.0125) << raw;
-    ASSERT_NEAR(static_cast<double>(Fix64::Atan2(Raw(raw), Raw(-3000))), std::atan2(a, -3000.0 / 4096), 0.0125) << raw;
+    ASSERT_NEAR(static_cast<double>(Fix64::Atan2(Raw(raw), Raw(-3000))), std::atan2(a, -3000.0 / 4096),
+                0.0125)
+        << raw;
   }
 }
 
@@ -360,17 +363,18 @@ TEST_F(Fix64Test, ToStringRound) {
     const char* text;
   };
   const Case cases[] = {
-      {6144, 0, "2"},                // 1.5: the half goes to the even neighbour
-      {10240, 0, "2"},               // 2.5
-      {1365, 3, "0.333"},            // 0.333251953125
-      {1365, 15, "0.33325195"},      // the float's own shortest text
+      {6144, 0, "2"},            // 1.5: the half goes to the even neighbour
+      {10240, 0, "2"},           // 2.5
+      {1365, 3, "0.333"},        // 0.333251953125
+      {1365, 15, "0.33325195"},  // the float's own shortest text
       {1, 4, "0.0002"},
       {1, 2, "0"},
-      {-1, 2, "-0"},                 // rounds to a negative zero
+      {-1, 2, "-0"},  // rounds to a negative zero
       {-6144, 0, "-2"},
       {int64_t{1} << 50, 2, "2.748779E+11"},
   };
-  for (const auto& c : cases) EXPECT_EQ(Raw(c.raw).ToStringRound(c.places), c.text) << c.raw << " to " << c.places;
+  for (const auto& c : cases)
+    EXPECT_EQ(Raw(c.raw).ToStringRound(c.places), c.text) << c.raw << " to " << c.places;
   EXPECT_THROW(Raw(1).ToStringRound(16), std::out_of_range);
   EXPECT_THROW(Raw(1).ToStringRound(-1), std::out_of_range);
 }

@@ -1,10 +1,9 @@
-#include "FixMath/FixVector2.h"
-
 #include <gtest/gtest.h>
 
 #include <any>
 #include <string>
 
+#include "FixMath/FixVector2.h"
 #include "FixMath/FixVector3.h"
 #include "FixPrinters.h"
 #include "engine/core/Culture.h"
@@ -12,7 +11,7 @@
 namespace {
 
 class FixVector2Test : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override { engine::Culture::ResetForTests(); }
   void TearDown() override { engine::Culture::ResetForTests(); }
 };

@@ -1,17 +1,16 @@
-#include "FixMath/FixVector3.h"
-
 #include <gtest/gtest.h>
 
 #include <any>
 
 #include "FixMath/FixVector2.h"
+#include "FixMath/FixVector3.h"
 #include "FixPrinters.h"
 #include "engine/core/Culture.h"
 
 namespace {
 
 class FixVector3Test : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override { engine::Culture::ResetForTests(); }
   void TearDown() override { engine::Culture::ResetForTests(); }
 };
