@@ -6,6 +6,15 @@
 #include <string>
 #include <vector>
 
+// The command line with repetitions interleaved at random (unless it says otherwise), so both
+// sides of a ratio see the same load on a shared machine.
+inline std::vector<char*> InterleavedArguments(int argc, char** argv) {
+  static char flag[] = "--benchmark_enable_random_interleaving=true";
+  std::vector<char*> args(argv, argv + argc);
+  args.insert(args.begin() + 1, flag);
+  return args;
+}
+
 class MedianReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {

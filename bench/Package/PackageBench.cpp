@@ -205,7 +205,14 @@ double OpenPeakRatio() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
+  // Each entry read allocates and frees up to 64 KiB; with glibc's default trim threshold the heap
+  // is handed back to the kernel and faulted in again over and over, on both sides alike, which
+  // only adds noise to the comparison.
+  ::mallopt(M_TRIM_THRESHOLD, 256 << 20);
+  ::mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  auto args = InterleavedArguments(argc, argv);
+  int count = static_cast<int>(args.size());
+  benchmark::Initialize(&count, args.data());
   std::printf("package: %zu bytes, %d entries, %zu bytes of content\n", Get().stored.size(), kEntries,
               Get().contentBytes);
   const double peak = OpenPeakRatio();
