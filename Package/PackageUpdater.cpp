@@ -107,11 +107,24 @@ engine::Task<> PackageUpdater::DownloadWithRetry(std::string url, ReportDownload
 
     std::string error = response.error;
     if (response.succeeded && sink != nullptr) {
+      std::exception_ptr failure;
       try {
         sink->Finish();
-      } catch (const std::exception& e) {
+      } catch (...) {
+        failure = std::current_exception();
+      }
+      if (!failure) {
+        auto written = engine::Until([sink] { return sink->Finished(); });
+        co_await written;
+        try {
+          sink->Complete();
+        } catch (...) {
+          failure = std::current_exception();
+        }
+      }
+      if (failure) {
         response.succeeded = false;
-        error = e.what();
+        error = Describe(failure);
       }
     }
     if (response.succeeded) {

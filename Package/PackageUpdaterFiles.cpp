@@ -3,7 +3,11 @@
 #include <openssl/evp.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <utility>
 
 #include "Utility/Hash.h"
@@ -75,68 +79,198 @@ void UpdaterWriteFile(const fs::path& file, std::string_view bytes) {
 }  // namespace detail
 
 namespace {
-// Large enough that the disk sees few big writes while 16 downloads interleave.
-constexpr size_t kWriteBuffer = 1 << 20;
+// Bytes handed to a writer at a time: few hand-overs, and writes large enough for any disk.
+constexpr size_t kBlock = 1 << 20;
 }  // namespace
+
+// The writer threads: a queue of sinks that have work. A thread takes one block of one sink at a
+// time and puts the sink back at the end of the queue while it has more, so that 16 downloads
+// share the threads fairly; a sink is never worked on by two threads at once.
+class PackageUpdaterWriters {
+public:
+  static PackageUpdaterWriters& Instance() {
+    static PackageUpdaterWriters writers;
+    return writers;
+  }
+
+  std::mutex mutex;
+
+  // With the lock held: the sink has work.
+  void Schedule(PackageUpdaterSink& sink) {
+    if (sink.queued_ || sink.active_) return;
+    sink.queued_ = true;
+    ready_.push_back(&sink);
+    wake_.notify_one();
+  }
+
+  // With the lock held: takes the sink out of the queue and waits until no thread works on it.
+  void Unschedule(PackageUpdaterSink& sink, std::unique_lock<std::mutex>& lock) {
+    if (sink.queued_) {
+      std::erase(ready_, &sink);
+      sink.queued_ = false;
+    }
+    idle_.wait(lock, [&] { return !sink.active_; });
+  }
+
+private:
+  PackageUpdaterWriters() {
+    // Enough for the MD5 of a fast network, few enough to leave the main thread its core.
+    unsigned count = std::clamp(std::thread::hardware_concurrency() / 4, 1u, 4u);
+    for (unsigned i = 0; i < count; ++i) threads_.emplace_back([this] { Run(); });
+  }
+  ~PackageUpdaterWriters() {
+    {
+      std::lock_guard lock(mutex);
+      quit_ = true;
+    }
+    wake_.notify_all();
+    for (auto& thread : threads_) thread.join();
+  }
+
+  void Run() {
+    std::unique_lock lock(mutex);
+    for (;;) {
+      wake_.wait(lock, [this] { return quit_ || !ready_.empty(); });
+      if (quit_) return;
+      PackageUpdaterSink& sink = *ready_.front();
+      ready_.pop_front();
+      sink.queued_ = false;
+      std::vector<uint8_t> block;
+      bool ending = false;
+      if (!sink.blocks_.empty()) {
+        block = std::move(sink.blocks_.front());
+        sink.blocks_.pop_front();
+      } else if (sink.ending_) {
+        sink.ending_ = false;
+        ending = true;
+      } else {
+        continue;
+      }
+      sink.active_ = true;
+      lock.unlock();
+      sink.WriteBlock(ending ? nullptr : &block);
+      lock.lock();
+      sink.active_ = false;
+      if (ending) sink.finished_.store(true, std::memory_order_release);
+      if (!sink.blocks_.empty() || sink.ending_) Schedule(sink);
+      idle_.notify_all();
+    }
+  }
+
+  std::condition_variable wake_;
+  std::condition_variable idle_;
+  std::deque<PackageUpdaterSink*> ready_;
+  bool quit_ = false;
+  std::vector<std::thread> threads_;
+};
 
 PackageUpdaterSink::PackageUpdaterSink(fs::path file) : file_(std::move(file)), md5_(EVP_MD_CTX_new()) {
   if (md5_ == nullptr) throw std::bad_alloc();
 }
 
 PackageUpdaterSink::~PackageUpdaterSink() {
-  Close();
+  Stop();
+  CloseFile();
   EVP_MD_CTX_free(md5_);
 }
 
 void PackageUpdaterSink::Begin() {
-  Close();
+  Stop();
+  CloseFile();
   digest_.clear();
   size_ = 0;
+  pending_.clear();
+  error_ = nullptr;
+  failed_ = false;
+  finished_ = false;
   if (EVP_DigestInit_ex(md5_, EVP_md5(), nullptr) != 1) throw std::runtime_error("MD5 is not available");
-}
-
-void PackageUpdaterSink::Open() {
-  std::FILE* out = std::fopen(file_.c_str(), "wb");
-  if (out == nullptr) throw fs::filesystem_error("cannot write", file_, detail::LastError());
-  std::setvbuf(out, nullptr, _IOFBF, kWriteBuffer);
-  out_ = out;
 }
 
 void PackageUpdaterSink::Write(std::span<const uint8_t> chunk) {
   detail::Check(detail::UpdaterFileOp::Write, file_, "cannot write");
-  if (out_ == nullptr) Open();
-  if (std::fwrite(chunk.data(), 1, chunk.size(), out_) != chunk.size())
-    throw fs::filesystem_error("cannot write", file_, detail::LastError());
-  EVP_DigestUpdate(md5_, chunk.data(), chunk.size());
+  if (failed_.load(std::memory_order_acquire)) {
+    std::lock_guard lock(PackageUpdaterWriters::Instance().mutex);
+    std::rethrow_exception(error_);
+  }
+  if (pending_.empty()) pending_.reserve(kBlock);
+  pending_.insert(pending_.end(), chunk.begin(), chunk.end());
   size_ += chunk.size();
+  if (pending_.size() >= kBlock) HandOver(false);
 }
 
 void PackageUpdaterSink::Finish() {
-  if (out_ == nullptr) {
-    detail::Check(detail::UpdaterFileOp::Write, file_, "cannot write");
-    Open();
-  }
-  // Buffered bytes reach the disk here, so a full disk can first show up now.
-  bool flushed = std::fflush(out_) == 0;
-  std::error_code error = detail::LastError();
-  bool closed = std::fclose(out_) == 0;
-  if (flushed && !closed) error = detail::LastError();
-  out_ = nullptr;
-  if (!flushed || !closed) throw fs::filesystem_error("cannot write", file_, error);
+  // An empty body still makes a file, and that write can fail like any other.
+  if (size_ == 0) detail::Check(detail::UpdaterFileOp::Write, file_, "cannot write");
+  HandOver(true);
+}
 
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int length = 0;
-  EVP_DigestFinal_ex(md5_, digest, &length);
-  digest_ = Hash::HexEncode({digest, length});
+void PackageUpdaterSink::HandOver(bool ending) {
+  PackageUpdaterWriters& writers = PackageUpdaterWriters::Instance();
+  {
+    std::lock_guard lock(writers.mutex);
+    if (!pending_.empty()) blocks_.push_back(std::move(pending_));
+    if (ending) ending_ = true;
+    writers.Schedule(*this);
+  }
+  pending_ = {};
+}
+
+void PackageUpdaterSink::Complete() {
+  Stop();
+  if (error_) std::rethrow_exception(error_);
 }
 
 void PackageUpdaterSink::Discard() {
-  Close();
+  Stop();
+  CloseFile();
   std::error_code ignored;
   fs::remove(file_, ignored);
 }
 
-void PackageUpdaterSink::Close() {
+void PackageUpdaterSink::Stop() {
+  PackageUpdaterWriters& writers = PackageUpdaterWriters::Instance();
+  std::unique_lock lock(writers.mutex);
+  writers.Unschedule(*this, lock);
+  blocks_.clear();
+  ending_ = false;
+}
+
+void PackageUpdaterSink::WriteBlock(const std::vector<uint8_t>* block) {
+  if (failed_.load(std::memory_order_relaxed)) return;  // the rest of a failed attempt
+  try {
+    if (out_ == nullptr) {
+      out_ = std::fopen(file_.c_str(), "wb");
+      if (out_ == nullptr) throw fs::filesystem_error("cannot write", file_, detail::LastError());
+    }
+    if (block != nullptr) {
+      if (std::fwrite(block->data(), 1, block->size(), out_) != block->size())
+        throw fs::filesystem_error("cannot write", file_, detail::LastError());
+      EVP_DigestUpdate(md5_, block->data(), block->size());
+      return;
+    }
+    // Buffered bytes reach the disk here, so a full disk can first show up now.
+    bool flushed = std::fflush(out_) == 0;
+    std::error_code error = detail::LastError();
+    bool closed = std::fclose(out_) == 0;
+    if (flushed && !closed) error = detail::LastError();
+    out_ = nullptr;
+    if (!flushed || !closed) throw fs::filesystem_error("cannot write", file_, error);
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    EVP_DigestFinal_ex(md5_, digest, &length);
+    digest_ = Hash::HexEncode({digest, length});
+  } catch (...) {
+    Fail();
+  }
+}
+
+void PackageUpdaterSink::Fail() {
+  std::lock_guard lock(PackageUpdaterWriters::Instance().mutex);
+  error_ = std::current_exception();
+  failed_.store(true, std::memory_order_release);
+}
+
+void PackageUpdaterSink::CloseFile() {
   if (out_ != nullptr) std::fclose(out_);
   out_ = nullptr;
 }

@@ -4,7 +4,10 @@
 // rename that is refused) or stop the process at a chosen one. Internal to the store.
 //
 // Each operation throws std::filesystem::filesystem_error naming the file.
+#include <atomic>
 #include <cstdint>
+#include <deque>
+#include <exception>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -12,6 +15,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 struct evp_md_ctx_st;  // OpenSSL's EVP_MD_CTX
 
@@ -40,13 +44,18 @@ void UpdaterWriteFile(const std::filesystem::path& file, std::string_view bytes)
 
 }  // namespace detail
 
-// A package download on its way to its ".tmp" file: each chunk is written as it arrives and
-// digested with MD5 on the way, so the finished file's digest is known without reading it again.
-// The file is created (or emptied) with the first chunk of an attempt; an attempt that ends
-// without any chunk still leaves an empty file.
+// A package download on its way to its ".tmp" file. Chunks are collected into blocks that a
+// few writer threads, shared by all sinks, write and digest with MD5 on the way, each sink's
+// blocks in order: the frame loop only copies bytes, and the finished file's digest is known
+// without reading it again. The file is created (or emptied) with the first block of an attempt;
+// an attempt that ends without any byte still leaves an empty file.
+//
+// All members are called on the main thread. A write error on a writer thread fails the next
+// Write, or shows in Complete.
 class PackageUpdaterSink {
 public:
   explicit PackageUpdaterSink(std::filesystem::path file);
+  // Waits for a block being written; the file stays as far as it got.
   ~PackageUpdaterSink();
   PackageUpdaterSink(const PackageUpdaterSink&) = delete;
   PackageUpdaterSink& operator=(const PackageUpdaterSink&) = delete;
@@ -54,25 +63,47 @@ public:
   // A new attempt: whatever an earlier one wrote is forgotten.
   void Begin();
   void Write(std::span<const uint8_t> chunk);
-  // Flushes and closes the file; Digest() is then the MD5 of everything written since Begin.
+  // No more bytes come; the file is flushed and closed, and then Finished turns true.
   void Finish();
-  // Closes and removes the file.
+  bool Finished() const { return finished_.load(std::memory_order_acquire); }
+  // Once Finished: throws the write error, else Digest() is the MD5 of everything written since
+  // Begin.
+  void Complete();
+  // Drops the blocks not written yet and removes the file.
   void Discard();
 
   const std::filesystem::path& File() const { return file_; }
-  // 32 lower-case hex digits, set by Finish.
+  // 32 lower-case hex digits, set by Complete.
   const std::string& Digest() const { return digest_; }
   uint64_t Size() const { return size_; }
 
 private:
-  void Open();
-  void Close();
+  friend class PackageUpdaterWriters;
+
+  void HandOver(bool ending);
+  void Stop();
+  // On a writer thread: one block, or the end of the file when block is null.
+  void WriteBlock(const std::vector<uint8_t>* block);
+  void Fail();
+  void CloseFile();
 
   std::filesystem::path file_;
-  std::FILE* out_ = nullptr;
-  evp_md_ctx_st* md5_ = nullptr;
   std::string digest_;
   uint64_t size_ = 0;
+  std::vector<uint8_t> pending_;  // main thread: bytes not handed over yet
+
+  // Guarded by the writers' lock.
+  std::deque<std::vector<uint8_t>> blocks_;
+  bool ending_ = false;    // the end of the file is still to be written
+  bool queued_ = false;    // waiting for a writer thread
+  bool active_ = false;    // a writer thread works on it
+  std::exception_ptr error_;
+  std::atomic<bool> failed_{false};
+  std::atomic<bool> finished_{false};
+
+  // Touched by one writer thread at a time (active_), or by the main thread when idle.
+  std::FILE* out_ = nullptr;
+  evp_md_ctx_st* md5_ = nullptr;
 };
 
 }  // namespace Wrenfel::Package
