@@ -1,5 +1,6 @@
 #include "Package/PackageUpdaterFiles.h"
 
+#include <fcntl.h>
 #include <openssl/evp.h>
 #include <unistd.h>
 
@@ -238,23 +239,29 @@ void PackageUpdaterSink::Stop() {
 void PackageUpdaterSink::WriteBlock(const std::vector<uint8_t>* block) {
   if (failed_.load(std::memory_order_relaxed)) return;  // the rest of a failed attempt
   try {
-    if (out_ == nullptr) {
-      out_ = std::fopen(file_.c_str(), "wb");
-      if (out_ == nullptr) throw fs::filesystem_error("cannot write", file_, detail::LastError());
+    if (fd_ < 0) {
+      fd_ = ::open(file_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+      if (fd_ < 0) throw fs::filesystem_error("cannot write", file_, detail::LastError());
+      written_ = 0;
     }
     if (block != nullptr) {
-      if (std::fwrite(block->data(), 1, block->size(), out_) != block->size())
-        throw fs::filesystem_error("cannot write", file_, detail::LastError());
+      for (size_t done = 0; done < block->size();) {
+        ssize_t n = ::write(fd_, block->data() + done, block->size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) throw fs::filesystem_error("cannot write", file_, detail::LastError());
+        done += static_cast<size_t>(n);
+      }
+#ifdef __linux__
+      // Start writing the block back now: left to the end, the dirty pages of 16 downloads would
+      // all be flushed when the commit renames the files over their packages, stalling that frame.
+      ::sync_file_range(fd_, static_cast<off_t>(written_), static_cast<off_t>(block->size()), SYNC_FILE_RANGE_WRITE);
+#endif
+      written_ += block->size();
       EVP_DigestUpdate(md5_, block->data(), block->size());
       return;
     }
-    // Buffered bytes reach the disk here, so a full disk can first show up now.
-    bool flushed = std::fflush(out_) == 0;
-    std::error_code error = detail::LastError();
-    bool closed = std::fclose(out_) == 0;
-    if (flushed && !closed) error = detail::LastError();
-    out_ = nullptr;
-    if (!flushed || !closed) throw fs::filesystem_error("cannot write", file_, error);
+    int fd = std::exchange(fd_, -1);
+    if (::close(fd) != 0) throw fs::filesystem_error("cannot write", file_, detail::LastError());
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
     EVP_DigestFinal_ex(md5_, digest, &length);
@@ -271,8 +278,8 @@ void PackageUpdaterSink::Fail() {
 }
 
 void PackageUpdaterSink::CloseFile() {
-  if (out_ != nullptr) std::fclose(out_);
-  out_ = nullptr;
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
 }
 
 }  // namespace Wrenfel::Package

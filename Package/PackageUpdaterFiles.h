@@ -102,7 +102,8 @@ private:
   std::atomic<bool> finished_{false};
 
   // Touched by one writer thread at a time (active_), or by the main thread when idle.
-  std::FILE* out_ = nullptr;
+  int fd_ = -1;
+  uint64_t written_ = 0;
   evp_md_ctx_st* md5_ = nullptr;
 };
 

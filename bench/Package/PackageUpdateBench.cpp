@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -56,12 +57,21 @@ std::string ManifestText(const std::string& version,
   return text + "}}";
 }
 
+// The main thread's own processor time: on a loaded machine a frame's wall time also holds the
+// time other processes ran.
+double ThreadCpuMs() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
 struct Fixture {
   fs::path root = fs::temp_directory_path() / ("wrenfel-bench-update-" + std::to_string(::getpid()));
   std::vector<std::string> names;
   std::string localManifest;
   std::unique_ptr<testserver::LoopbackServer> server;
   double longestFrameMs = 0;
+  double longestFrameCpuMs = 0;
 
   Fixture() {
     fs::create_directories(root / "data");
@@ -128,12 +138,15 @@ void BM_Update(benchmark::State& state) {
     while (!result && Clock::now() < end) {
       const bool downloading = engine::HttpClient::ActiveCount() > 0;
       const auto start = Clock::now();
+      const double cpuStart = ThreadCpuMs();
       engine::Engine::Step();
       const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
       // The frame that finishes the last download also commits; only frames with downloads in
       // flight before and after count.
-      if (downloading && engine::HttpClient::ActiveCount() > 0)
+      if (downloading && engine::HttpClient::ActiveCount() > 0) {
         f.longestFrameMs = std::max(f.longestFrameMs, ms);
+        f.longestFrameCpuMs = std::max(f.longestFrameCpuMs, ThreadCpuMs() - cpuStart);
+      }
     }
 
     state.PauseTiming();
@@ -186,11 +199,15 @@ BENCHMARK(BM_CurlParallel)
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
+  auto args = InterleavedArguments(argc, argv);
+  int count = static_cast<int>(args.size());
+  benchmark::Initialize(&count, args.data());
   Get();
   MedianReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
+  std::printf("longest frame during the downloads: %.1f ms, of which %.1f ms on the main thread's processor\n",
+              Get().longestFrameMs, Get().longestFrameCpuMs);
   std::printf("ratio: update of 16 x 20 MB time vs curl --parallel time = %.2f (goal <= 1.0)\n",
               1.0 / reporter.Speed("BM_Update", "BM_CurlParallel"));
   std::printf("ratio: longest frame during 16 downloads in ms = %.1f (goal <= 20)\n", Get().longestFrameMs);
