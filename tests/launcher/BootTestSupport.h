@@ -29,6 +29,7 @@
 #include "engine/core/Object.h"
 #include "engine/core/TestSupport.h"
 #include "engine/http/HttpClient.h"
+#include "engine/modules/ModuleLoader.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/TextLabel.h"
@@ -135,6 +136,7 @@ class BootTest : public engine::testing::EngineTest {
   void SetUp() override {
     EngineTest::SetUp();
     ResetSystem();
+    console_.Clear();
     std::filesystem::create_directories(ServedFolder());
     server_ = std::make_unique<testserver::LoopbackServer>(
         testserver::ServerOptions{.root = ServedFolder(), .postPath = engine::analytics::kIngestionPath});
@@ -156,6 +158,7 @@ class BootTest : public engine::testing::EngineTest {
     Wrenfel::Package::PackageConfigBuilder::ResetForTests();
     Wrenfel::Package::PackageLoader::ResetForTests();
     Wrenfel::Locale::Localization::ResetForTests();
+    engine::modules::ResetForTesting();
   }
 
   std::filesystem::path ServedFolder() const { return DataFolder().parent_path() / "served"; }
@@ -205,15 +208,16 @@ class BootTest : public engine::testing::EngineTest {
     token.timeZone = "UTC";
     engine::analytics::AnalyticsClient::Default()->Bind(token);
   }
-  // The events the server took, in order.
-  std::vector<nlohmann::json> Events() const {
+  // The events a server took, in order.
+  static std::vector<nlohmann::json> EventsOf(const testserver::LoopbackServer& server) {
     std::vector<nlohmann::json> events;
-    for (const auto& body : server_->PostedBodies()) {
+    for (const auto& body : server.PostedBodies()) {
       const auto batch = nlohmann::json::parse(body);
       for (const auto& e : batch["events"]) events.push_back(e);
     }
     return events;
   }
+  std::vector<nlohmann::json> Events() const { return EventsOf(*server_); }
   std::vector<std::string> EventNames() const {
     std::vector<std::string> names;
     for (const auto& e : Events()) names.push_back(e["event"]);
