@@ -1,22 +1,7 @@
-// The demo game module: the scene "DemoMain", whose component says that the game runs and ends the
-// demo with exit code 0.
-#include "Log/Log.h"
-#include "engine/core/Application.h"
-#include "engine/core/Component.h"
+// The demo game module: the scene "DemoMain" (DemoMain.h), which takes over from the boot scene.
+#include "demo/module/DemoMain.h"
 #include "engine/core/Object.h"
 #include "engine/modules/ModuleApi.h"
-
-namespace demo {
-
-class DemoMain : public engine::Component {
- protected:
-  void OnStarted() override {
-    Wrenfel::Log::Info("DemoMain: the demo game module runs");
-    engine::Application::Quit(0);
-  }
-};
-
-}  // namespace demo
 
 WRENFEL_MODULE_ENTRY(registry) {
   registry.Declare("Wrenfel.Demo", "1.0.0");

@@ -28,8 +28,19 @@ bool ParsePlatform(const std::string& text, engine::Platform& out) {
   return false;
 }
 
+// "http(s)://host[:port]" with nothing after it: the catalog and the package server paths are
+// put behind it.
+bool IsServerRoot(const std::string& text) {
+  for (const char* scheme : {"https://", "http://"}) {
+    if (text.rfind(scheme, 0) != 0) continue;
+    const std::string host = text.substr(std::string(scheme).size());
+    return !host.empty() && host.find_first_of("/?#\\ ") == std::string::npos;
+  }
+  return false;
+}
+
 struct Option {
-  const char* value;  // what the value is, for the usage text
+  const char* value;  // what the value is, for the usage text; nullptr for a flag without one
   const char* help;
   std::function<bool(const std::string&, PlayerOptions&)> apply;
 };
@@ -56,11 +67,36 @@ const std::map<std::string, Option>& Options() {
           return !v.empty();
         }}},
       {"--language",
-       {"NAME|N", "system language, by name (English) or engine number (10)",
-        [](const std::string& v, PlayerOptions&) {
+       {"NAME|N", "system language, by name (English) or engine number (10) (default: from LANG)",
+        [](const std::string& v, PlayerOptions& o) {
           engine::Language language;
           if (!engine::ParseLanguage(v.c_str(), language)) return false;
           Application::SetSystemLanguage(language);
+          o.languageGiven = true;
+          return true;
+        }}},
+      {"--content-server",
+       {"URL", "content server root, e.g. https://127.0.0.1:8443 (default: the build's)",
+        [](const std::string& v, PlayerOptions& o) {
+          o.contentServer = v;
+          return IsServerRoot(v);
+        }}},
+      {"--ca-bundle",
+       {"FILE", "PEM certificates HTTPS trusts instead of the system's",
+        [](const std::string& v, PlayerOptions& o) {
+          o.caBundle = v;
+          return !v.empty();
+        }}},
+      {"--catalog-key",
+       {"FILE", "public key the content catalog must be signed with (default: RESOURCES/catalog-key.pem)",
+        [](const std::string& v, PlayerOptions& o) {
+          o.catalogKey = v;
+          return !v.empty();
+        }}},
+      {"--yes",
+       {nullptr, "confirm downloads without asking (needed when standard input is no terminal)",
+        [](const std::string&, PlayerOptions& o) {
+          o.yes = true;
           return true;
         }}},
       {"--frames",
@@ -155,6 +191,11 @@ std::optional<std::string> ParseAndApply(const std::vector<std::string>& args, P
     }
     auto option = Options().find(name);
     if (option == Options().end()) return "unknown option " + arg;
+    if (option->second.value == nullptr) {
+      if (inlineValue) return name + " takes no value";
+      option->second.apply({}, out);
+      continue;
+    }
     if (!inlineValue) {
       if (i + 1 >= args.size()) return name + " needs a value (" + option->second.value + ")";
       value = args[++i];
@@ -169,7 +210,7 @@ std::string Usage() {
       "usage: wrenfel-player [options]\n\nRuns the game headless: loads the boot scene and "
       "steps frames until the app quits; exits with its exit code.\n\n";
   for (const auto& [name, option] : Options()) {
-    std::string left = "  " + name + " " + option.value;
+    std::string left = "  " + name + (option.value ? std::string(" ") + option.value : std::string());
     left.resize(std::max<std::size_t>(left.size() + 1, 27), ' ');
     text += left + option.help + "\n";
   }

@@ -11,6 +11,16 @@ namespace player {
 struct PlayerOptions {
   engine::RunOptions run;
   bool help = false;
+  // --yes: the download confirmation is answered for scripts.
+  bool yes = false;
+  // Set when --language named the system language; otherwise the environment's locale does.
+  bool languageGiven = false;
+  // Empty: the build's content server root.
+  std::string contentServer;
+  // Empty: the system's certificate store.
+  std::string caBundle;
+  // Empty: "catalog-key.pem" in the resources folder.
+  std::string catalogKey;
 };
 
 // Reads the options and applies the engine settings they name (folders, language, device

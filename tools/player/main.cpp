@@ -1,5 +1,7 @@
 // wrenfel-player: the headless player. Applies the command-line settings, loads the boot scene
 // and runs the frame loop until the app asks to quit; the process exits with the app's code.
+#include <unistd.h>
+
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -8,8 +10,11 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Scenes.h"
 #include "engine/core/Time.h"
+#include "engine/ui/Widgets.h"
 #include "tools/player/BootScene.h"
 #include "tools/player/PlayerOptions.h"
+#include "tools/player/PlayerSetup.h"
+#include "tools/player/TerminalIo.h"
 
 int main(int argc, char** argv) {
   player::PlayerOptions options;
@@ -22,10 +27,18 @@ int main(int argc, char** argv) {
     std::fputs(player::Usage().c_str(), stdout);
     return 0;
   }
+  if (auto error = player::ApplySettings(options)) {
+    std::fprintf(stderr, "wrenfel-player: %s\n", error->c_str());
+    return 2;
+  }
 
-  player::RegisterBootScene();
+  engine::RegisterUiTypes();
+  player::TerminalIo terminal(STDIN_FILENO, stdout);
+  terminal.TakeOverConsole();
+  player::RegisterBootScene({.io = &terminal, .answerConfirmation = options.yes});
   engine::Scenes::Load(player::kBootSceneName);
   int code = engine::Engine::Run(options.run);
+  terminal.EndRedraw();
   Wrenfel::Log::Info("Player stopped after", engine::Time::FrameCount(), "frames with exit code", code);
   return code;
 }
