@@ -74,16 +74,21 @@ engine::Task<> RemoteContentUpdater::CheckUpdate(Callback callback) {
   SetActive(DownloadConfirmPanel, false);
   SetActive(DownloadProgressPanel, false);
   ShowRetryDownloadInfo(false);
+  // The first run is hosted by the boot chain's component, which outlives this one only if the
+  // updater's object is destroyed on its own; then the run ends at its next wait.
+  const engine::Ref<RemoteContentUpdater> self(this);
 
   Log::Info(kInitializeStep);
   auto initialize = engine::ContentCatalog::Initialize(false);
   co_await initialize;
+  if (self.IsNull()) co_return ReleaseIfValid(initialize);
   if (!initialize.Succeeded()) co_return FailCheck(kInitializeStep, initialize, std::move(callback));
   engine::ContentCatalog::Release(initialize);
 
   Log::Info(kCheckStep);
   auto check = engine::ContentCatalog::CheckForCatalogUpdates(false);
   co_await check;
+  if (self.IsNull()) co_return ReleaseIfValid(check);
   if (!check.Succeeded()) co_return FailCheck(kCheckStep, check, std::move(callback));
   const std::vector<std::string> catalogIds = check.Result();
   engine::ContentCatalog::Release(check);
@@ -92,6 +97,7 @@ engine::Task<> RemoteContentUpdater::CheckUpdate(Callback callback) {
     Log::Info(std::string(kUpdateStep) + " " + Joined(catalogIds));
     auto update = engine::ContentCatalog::UpdateCatalogs(catalogIds, false);
     co_await update;
+    if (self.IsNull()) co_return ReleaseIfValid(update);
     if (!update.Succeeded()) co_return FailCheck(kUpdateStep, update, std::move(callback));
     engine::ContentCatalog::Release(update);
   }

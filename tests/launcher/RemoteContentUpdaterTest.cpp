@@ -389,12 +389,16 @@ TEST_F(RemoteContentUpdaterTest, AFailedDownloadOffersARetryOfTheSameQueue) {
   EXPECT_EQ(EventNames(), std::vector<std::string>{"zq_hot_update"});
 }
 
-TEST_F(RemoteContentUpdaterTest, APressAfterTheUpdatersDestructionDoesNothing) {
+TEST_F(RemoteContentUpdaterTest, TheUpdatersDestructionEndsAHostedCheckAndDisarmsItsButtons) {
   Build(kContent, Files());
   ConfigureCatalog();
   LoadScene();
+  auto check = StartCheck();
   engine::DestroyImmediate(&ui_.updater->GetObject());
-  EXPECT_TRUE(ui_.confirmButton->Press());  // the listener runs and finds no updater
+  ASSERT_TRUE(StepUntil([&] { return check.Done(); }));
+  EXPECT_EQ(continued_, 0);
+  EXPECT_EQ(ContentCatalog::OperationCount(), 0u);
+  ui_.confirmButton->Invoke();  // its listener finds no updater and does nothing
   engine::Engine::Step();
   EXPECT_EQ(ContentCatalog::OperationCount(), 0u);
 }
