@@ -52,7 +52,9 @@ fs::path DataFolder() { return fs::path(engine::Application::DataFolder()); }
 
 std::string ReadText(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
-  if (!in) throw fs::filesystem_error("cannot read", file, std::make_error_code(std::errc::no_such_file_or_directory));
+  if (!in)
+    throw fs::filesystem_error("cannot read", file,
+                               std::make_error_code(std::errc::no_such_file_or_directory));
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
@@ -146,8 +148,9 @@ engine::Task<> PackageUpdater::DownloadFile(std::string filePath, ReportDownload
   const std::vector<std::string> bases = PackageConfig::UpdateUrl;
   for (const std::string& base : bases) {
     std::optional<engine::HttpResponse> stored;
-    co_await DownloadWithRetry(JoinUrl(base, filePath),
-                               [&stored](engine::HttpResponse& response) { stored = std::move(response); }, sink);
+    co_await DownloadWithRetry(
+        JoinUrl(base, filePath), [&stored](engine::HttpResponse& response) { stored = std::move(response); },
+        sink);
     if (stored) {
       reportDownload(*stored);
       co_return;
@@ -157,16 +160,19 @@ engine::Task<> PackageUpdater::DownloadFile(std::string filePath, ReportDownload
 }
 
 engine::Task<> PackageUpdater::DownloadPackage(std::string packagePath, std::string packageTemp,
-                                               std::string expectedHash, std::function<void(bool)> reportSuccess) {
+                                               std::string expectedHash,
+                                               std::function<void(bool)> reportSuccess) {
   bool success = false;
   std::exception_ptr error;
   try {
     fs::create_directories(fs::path(packageTemp).parent_path());
     PackageUpdaterSink sink(packageTemp);
-    co_await DownloadFile(packagePath, [&success](engine::HttpResponse&) { success = true; }, &sink);
+    co_await DownloadFile(
+        packagePath, [&success](engine::HttpResponse&) { success = true; }, &sink);
     // The bytes were digested as they arrived: a damaged download never reaches the commit.
     if (success && sink.Digest() != expectedHash) {
-      Log::Error("Downloaded package " + packagePath + " is damaged: " + sink.Digest() + " > " + expectedHash);
+      Log::Error("Downloaded package " + packagePath + " is damaged: " + sink.Digest() + " > " +
+                 expectedHash);
       sink.Discard();
       success = false;
     }
@@ -190,11 +196,12 @@ engine::Task<> PackageUpdater::DownloadPackageManifest(ReportManifest reportMani
     reportManifest(PackageManifest::Parse(ReadText(local)), std::nullopt);
     co_return;
   }
-  co_await DownloadFile(std::string(PackageConfig::PackageManifest), [&reportManifest](engine::HttpResponse& response) {
-    std::string text(response.Text());
-    PackageManifest manifest = PackageManifest::Parse(text);
-    reportManifest(std::move(manifest), std::move(text));
-  });
+  co_await DownloadFile(std::string(PackageConfig::PackageManifest),
+                        [&reportManifest](engine::HttpResponse& response) {
+                          std::string text(response.Text());
+                          PackageManifest manifest = PackageManifest::Parse(text);
+                          reportManifest(std::move(manifest), std::move(text));
+                        });
 }
 
 // --- Update ---------------------------------------------------------------------------------------
@@ -277,8 +284,9 @@ engine::Task<> PackageUpdater::UpdatePackage(PackageManifest local, ReportUpdate
           ++(success ? downloads->succeeded : downloads->failed);
           StepProgress(count);
         };
-        downloads->tasks.push_back(runner->StartTask(DownloadPackage(
-            std::string(PackageConfig::PackagePath) + "/" + name, temp.string(), *remote->FindHash(name), done)));
+        downloads->tasks.push_back(
+            runner->StartTask(DownloadPackage(std::string(PackageConfig::PackagePath) + "/" + name,
+                                              temp.string(), *remote->FindHash(name), done)));
       }
     }
     // A named wait: GCC 12 destroys a lambda temporary inside a co_await expression twice, which
@@ -304,11 +312,13 @@ engine::Task<> PackageUpdater::UpdatePackage(PackageManifest local, ReportUpdate
       co_return;
     }
 
-    PackageUpdaterCommit commit{packageRoot, {}, updateList, DataFolder() / PackageConfig::PackageManifest, remoteText};
+    PackageUpdaterCommit commit{
+        packageRoot, {}, updateList, DataFolder() / PackageConfig::PackageManifest, remoteText};
     for (const auto& [name, hash] : local.PackageHash) {
       if (remote->FindHash(name) != nullptr) continue;
       if (!PackageManifest::IsPackageFileName(name)) {
-        Log::Error("Update package: the local manifest lists \"" + name + "\", which is not a package file name");
+        Log::Error("Update package: the local manifest lists \"" + name +
+                   "\", which is not a package file name");
         continue;
       }
       commit.removed.push_back(name);
@@ -334,13 +344,14 @@ engine::Task<> PackageUpdater::UpdatePackage(std::function<void(bool)> updateSuc
       throw std::logic_error("no manifest in force: the package extraction runs before an update");
     reported = PackageLoader::PackageManifest;
     PackageNotify::ChangeVersion(reported->Version);
-    co_await UpdatePackage(*reported, [&reported](std::optional<PackageManifest> manifest, std::optional<std::string>,
-                                                  std::optional<std::vector<std::string>> updateList) {
-      reported = std::move(manifest);
-      if (!reported) return;
-      PackageLoader::PackageManifest = *reported;
-      for (const std::string& name : *updateList) PackageLoader::Reset(name);
-    });
+    co_await UpdatePackage(*reported,
+                           [&reported](std::optional<PackageManifest> manifest, std::optional<std::string>,
+                                       std::optional<std::vector<std::string>> updateList) {
+                             reported = std::move(manifest);
+                             if (!reported) return;
+                             PackageLoader::PackageManifest = *reported;
+                             for (const std::string& name : *updateList) PackageLoader::Reset(name);
+                           });
     if (reported) {
       PackageConfig::Version = reported->Version;
       PackageNotify::ChangeVersion(reported->Version);

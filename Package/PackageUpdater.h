@@ -46,7 +46,7 @@ namespace Wrenfel::Package {
 class PackageUpdaterSink;
 
 class PackageUpdater {
-public:
+ public:
   // The extension of a package download until its commit.
   static constexpr std::string_view kTempExtension = ".tmp";
   // Whole seconds one download attempt may take.
@@ -54,7 +54,7 @@ public:
 
   static engine::Task<> UpdatePackage(std::function<void(bool)> updateSuccess);
 
-private:
+ private:
   friend struct PackageUpdaterTestPeer;
 
   using ReportDownload = std::function<void(engine::HttpResponse&)>;
@@ -70,13 +70,15 @@ private:
   //
   // One address, attempted PackageConfig::DownloadRetryCount times (at least once) with a
   // one-frame pause between attempts. Reports once on success, never on failure.
-  static engine::Task<> DownloadWithRetry(std::string url, ReportDownload reportDownload, PackageUpdaterSink* sink);
+  static engine::Task<> DownloadWithRetry(std::string url, ReportDownload reportDownload,
+                                          PackageUpdaterSink* sink);
   // A path relative to the update bases, tried against each base in order until one delivers.
-  static engine::Task<> DownloadFile(std::string filePath, ReportDownload reportDownload, PackageUpdaterSink* sink = nullptr);
+  static engine::Task<> DownloadFile(std::string filePath, ReportDownload reportDownload,
+                                     PackageUpdaterSink* sink = nullptr);
   // One package file into packageTemp; reports exactly once, true when the file was stored and
   // its MD5 is expectedHash.
-  static engine::Task<> DownloadPackage(std::string packagePath, std::string packageTemp, std::string expectedHash,
-                                        std::function<void(bool)> reportSuccess);
+  static engine::Task<> DownloadPackage(std::string packagePath, std::string packageTemp,
+                                        std::string expectedHash, std::function<void(bool)> reportSuccess);
   // The remote manifest, or the local one when the digests match; no report when neither the
   // digest nor the manifest could be fetched or the manifest text does not map.
   static engine::Task<> DownloadPackageManifest(ReportManifest reportManifest);

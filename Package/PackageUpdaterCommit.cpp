@@ -57,7 +57,8 @@ void DropKeptFiles(const fs::path& root) {
   std::error_code error;
   for (fs::directory_iterator it(root, error), end; !error && it != end; it.increment(error)) {
     const fs::path& file = it->path();
-    if (file.extension() != kKeepExtension || !PackageManifest::IsPackageFileName(file.stem().string())) continue;
+    if (file.extension() != kKeepExtension || !PackageManifest::IsPackageFileName(file.stem().string()))
+      continue;
     try {
       detail::UpdaterRemove(file);
     } catch (const std::exception& e) {

@@ -88,7 +88,7 @@ constexpr size_t kBlock = 1 << 20;
 // time and puts the sink back at the end of the queue while it has more, so that 16 downloads
 // share the threads fairly; a sink is never worked on by two threads at once.
 class PackageUpdaterWriters {
-public:
+ public:
   static PackageUpdaterWriters& Instance() {
     static PackageUpdaterWriters writers;
     return writers;
@@ -113,7 +113,7 @@ public:
     idle_.wait(lock, [&] { return !sink.active_; });
   }
 
-private:
+ private:
   PackageUpdaterWriters() {
     // Enough for the MD5 of a fast network, few enough to leave the main thread its core.
     unsigned count = std::clamp(std::thread::hardware_concurrency() / 4, 1u, 4u);
@@ -193,6 +193,7 @@ void PackageUpdaterSink::Write(std::span<const uint8_t> chunk) {
     std::lock_guard lock(PackageUpdaterWriters::Instance().mutex);
     std::rethrow_exception(error_);
   }
+  if (fd_ < 0) Open();
   if (pending_.empty()) pending_.reserve(kBlock);
   pending_.insert(pending_.end(), chunk.begin(), chunk.end());
   size_ += chunk.size();
@@ -201,8 +202,19 @@ void PackageUpdaterSink::Write(std::span<const uint8_t> chunk) {
 
 void PackageUpdaterSink::Finish() {
   // An empty body still makes a file, and that write can fail like any other.
-  if (size_ == 0) detail::Check(detail::UpdaterFileOp::Write, file_, "cannot write");
+  if (fd_ < 0) {
+    detail::Check(detail::UpdaterFileOp::Write, file_, "cannot write");
+    Open();
+  }
   HandOver(true);
+}
+
+// On the main thread, like every other change to the folder: the writer threads only write to
+// the open file.
+void PackageUpdaterSink::Open() {
+  fd_ = ::open(file_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd_ < 0) throw fs::filesystem_error("cannot write", file_, detail::LastError());
+  written_ = 0;
 }
 
 void PackageUpdaterSink::HandOver(bool ending) {
@@ -239,11 +251,6 @@ void PackageUpdaterSink::Stop() {
 void PackageUpdaterSink::WriteBlock(const std::vector<uint8_t>* block) {
   if (failed_.load(std::memory_order_relaxed)) return;  // the rest of a failed attempt
   try {
-    if (fd_ < 0) {
-      fd_ = ::open(file_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-      if (fd_ < 0) throw fs::filesystem_error("cannot write", file_, detail::LastError());
-      written_ = 0;
-    }
     if (block != nullptr) {
       for (size_t done = 0; done < block->size();) {
         ssize_t n = ::write(fd_, block->data() + done, block->size() - done);
@@ -254,7 +261,8 @@ void PackageUpdaterSink::WriteBlock(const std::vector<uint8_t>* block) {
 #ifdef __linux__
       // Start writing the block back now: left to the end, the dirty pages of 16 downloads would
       // all be flushed when the commit renames the files over their packages, stalling that frame.
-      ::sync_file_range(fd_, static_cast<off_t>(written_), static_cast<off_t>(block->size()), SYNC_FILE_RANGE_WRITE);
+      ::sync_file_range(fd_, static_cast<off_t>(written_), static_cast<off_t>(block->size()),
+                        SYNC_FILE_RANGE_WRITE);
 #endif
       written_ += block->size();
       EVP_DigestUpdate(md5_, block->data(), block->size());

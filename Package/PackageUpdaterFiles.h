@@ -6,9 +6,9 @@
 // Each operation throws std::filesystem::filesystem_error naming the file.
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
 #include <deque>
 #include <exception>
-#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <span>
@@ -47,13 +47,13 @@ void UpdaterWriteFile(const std::filesystem::path& file, std::string_view bytes)
 // A package download on its way to its ".tmp" file. Chunks are collected into blocks that a
 // few writer threads, shared by all sinks, write and digest with MD5 on the way, each sink's
 // blocks in order: the frame loop only copies bytes, and the finished file's digest is known
-// without reading it again. The file is created (or emptied) with the first block of an attempt;
+// without reading it again. The file is created (or emptied) with the first chunk of an attempt;
 // an attempt that ends without any byte still leaves an empty file.
 //
 // All members are called on the main thread. A write error on a writer thread fails the next
 // Write, or shows in Complete.
 class PackageUpdaterSink {
-public:
+ public:
   explicit PackageUpdaterSink(std::filesystem::path file);
   // Waits for a block being written; the file stays as far as it got.
   ~PackageUpdaterSink();
@@ -77,9 +77,10 @@ public:
   const std::string& Digest() const { return digest_; }
   uint64_t Size() const { return size_; }
 
-private:
+ private:
   friend class PackageUpdaterWriters;
 
+  void Open();
   void HandOver(bool ending);
   void Stop();
   // On a writer thread: one block, or the end of the file when block is null.
@@ -94,14 +95,14 @@ private:
 
   // Guarded by the writers' lock.
   std::deque<std::vector<uint8_t>> blocks_;
-  bool ending_ = false;    // the end of the file is still to be written
-  bool queued_ = false;    // waiting for a writer thread
-  bool active_ = false;    // a writer thread works on it
+  bool ending_ = false;  // the end of the file is still to be written
+  bool queued_ = false;  // waiting for a writer thread
+  bool active_ = false;  // a writer thread works on it
   std::exception_ptr error_;
   std::atomic<bool> failed_{false};
   std::atomic<bool> finished_{false};
 
-  // Touched by one writer thread at a time (active_), or by the main thread when idle.
+  // Opened by the main thread, then written and closed by one writer thread at a time (active_).
   int fd_ = -1;
   uint64_t written_ = 0;
   evp_md_ctx_st* md5_ = nullptr;

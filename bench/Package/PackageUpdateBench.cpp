@@ -206,8 +206,9 @@ int main(int argc, char** argv) {
   MedianReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
-  std::printf("longest frame during the downloads: %.1f ms, of which %.1f ms on the main thread's processor\n",
-              Get().longestFrameMs, Get().longestFrameCpuMs);
+  std::printf(
+      "longest frame during the downloads: %.1f ms, of which %.1f ms on the main thread's processor\n",
+      Get().longestFrameMs, Get().longestFrameCpuMs);
   std::printf("ratio: update of 16 x 20 MB time vs curl --parallel time = %.2f (goal <= 1.0)\n",
               1.0 / reporter.Speed("BM_Update", "BM_CurlParallel"));
   std::printf("ratio: longest frame during 16 downloads in ms = %.1f (goal <= 20)\n", Get().longestFrameMs);

@@ -10,7 +10,7 @@ namespace Wrenfel::Package::testing {
 namespace {
 
 class PackageUpdaterAndroidCopyTest : public PackageUpdaterTest {
-protected:
+ protected:
   void SetUp() override {
     PackageUpdaterTest::SetUp();
     engine::Application::SetPlatform(engine::Platform::Android);
@@ -43,13 +43,16 @@ TEST_F(PackageUpdaterAndroidCopyTest, AMissingShippedPackageIsReportedSkippedAnd
   ASSERT_TRUE(Run(PackageExtractor::ExtractPackage()));
 
   ASSERT_EQ(Tips("error: Copy " + source.string() + " failed: "), 1u) << ::testing::PrintToString(tips_);
-  EXPECT_NE(tips_.back().size(), ("error: Copy " + source.string() + " failed: ").size());  // the request's error
+  EXPECT_NE(tips_.back().size(),
+            ("error: Copy " + source.string() + " failed: ").size());  // the request's error
   EXPECT_FALSE(fs::exists(PackageRoot() / missing));
   EXPECT_TRUE(fs::exists(PackageRoot() / PackageOf(paths_[2])));  // the extraction went on
   EXPECT_FALSE(fs::exists(DataFolder() / "Packages.lock"));
   EXPECT_EQ(progress_.back(), 1.0f);
 
-  Pack::WriteLayout({kLocale, {paths_[0], "shipped " + paths_[0]}, {paths_[1], "shipped " + paths_[1]},
+  Pack::WriteLayout({kLocale,
+                     {paths_[0], "shipped " + paths_[0]},
+                     {paths_[1], "shipped " + paths_[1]},
                      {paths_[2], "shipped " + paths_[2]}},
                     kOptions, serverRoot_);
   EXPECT_EQ(Update(), true);

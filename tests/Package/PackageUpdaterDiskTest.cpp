@@ -29,16 +29,20 @@ std::string Noise(size_t size, unsigned seed) {
 
 const char* OpName(UpdaterFileOp op) {
   switch (op) {
-    case UpdaterFileOp::Write: return "write";
-    case UpdaterFileOp::Rename: return "rename";
-    case UpdaterFileOp::Link: return "link";
-    case UpdaterFileOp::Remove: return "remove";
+    case UpdaterFileOp::Write:
+      return "write";
+    case UpdaterFileOp::Rename:
+      return "rename";
+    case UpdaterFileOp::Link:
+      return "link";
+    case UpdaterFileOp::Remove:
+      return "remove";
   }
   return "?";
 }
 
 class PackageUpdaterDiskTest : public PackageUpdaterTest {
-protected:
+ protected:
   void SetUp() override {
     PackageUpdaterTest::SetUp();
     PackageConfig::DownloadRetryCount = 1;
@@ -55,7 +59,8 @@ protected:
 
   // A tmpfs of this size over the data folder, in a mount namespace of this test's own.
   bool MountSmallDisk(size_t bytes) {
-    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return false;
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+      return false;
     std::string size = "size=" + std::to_string(bytes);
     mounted_ = ::mount("tmpfs", DataFolder().c_str(), "tmpfs", 0, size.c_str()) == 0;
     return mounted_;
@@ -139,7 +144,8 @@ TEST_F(PackageUpdaterDiskTest, AnyFailingFileStepLeavesOneWholeSetAndTheNextUpda
     // The same file can meet the same operation twice (a kept file removed before the link and
     // after the commit): the failing one is the same occurrence as in the dry run.
     const size_t occurrence = std::count(steps.begin(), steps.begin() + failing, steps[failing]);
-    SCOPED_TRACE(std::string(OpName(op)) + " " + target.filename().string() + " #" + std::to_string(occurrence));
+    SCOPED_TRACE(std::string(OpName(op)) + " " + target.filename().string() + " #" +
+                 std::to_string(occurrence));
     Pack::PackSummary local = Install(oldFiles_, "1.4.2.1");
     PackageConfig::Version = "before";
     for (const auto& entry : fs::directory_iterator(PackageRoot()))

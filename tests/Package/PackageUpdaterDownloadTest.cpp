@@ -28,8 +28,9 @@ TEST_F(PackageUpdaterDownloadTest, EachBaseGetsTheRetryCountAsAttemptsWithOneFra
     ASSERT_TRUE(Run(Peer::DownloadFile("Packages/missing", [&](engine::HttpResponse&) { ++reports; })));
     EXPECT_EQ(reports, 0);
     EXPECT_EQ(server_->RequestCount("/Packages/missing"), c.attempts);
-    EXPECT_EQ(Tips("error: Download " + server_->Url("/Packages/missing") + " failed: HTTP/1.1 404 Not Found"),
-              c.attempts);
+    EXPECT_EQ(
+        Tips("error: Download " + server_->Url("/Packages/missing") + " failed: HTTP/1.1 404 Not Found"),
+        c.attempts);
     for (size_t i = 1; i < tipFrames_.size(); ++i) EXPECT_GT(tipFrames_[i], tipFrames_[i - 1]);
     EXPECT_EQ(Errors("Download: Packages/missing failed"), 1u);
   }
@@ -50,7 +51,8 @@ TEST_F(PackageUpdaterDownloadTest, TheNextBaseIsTriedAfterEveryAttemptOnOneFaile
 
   EXPECT_EQ(bodies, std::vector<std::string>{"0123"});
   EXPECT_EQ(Tips("error: Download " + downBase + "Packages.manifest.hash failed: "), 3u);
-  EXPECT_EQ(console.Count(engine::LogType::Log, "Download: " + server_->Url("/Packages.manifest.hash") + " success"),
+  EXPECT_EQ(console.Count(engine::LogType::Log,
+                          "Download: " + server_->Url("/Packages.manifest.hash") + " success"),
             1u);
   EXPECT_EQ(server_->RequestCount("/Packages.manifest.hash"), 1u);
   EXPECT_EQ(Errors("failed"), 3u);  // the three tips; no "Download: ... failed" line
@@ -60,9 +62,8 @@ TEST_F(PackageUpdaterDownloadTest, WithoutBasesTheFailureIsLoggedAtOnce) {
   PackageConfig::UpdateUrl.clear();
   bool reported = false;
   auto* host = engine::Object::Create("TestHost")->AddComponent<TaskHost>();
-  engine::TaskHandle handle = host->StartTask(Peer::DownloadFile("Packages.manifest", [&](engine::HttpResponse&) {
-    reported = true;
-  }));
+  engine::TaskHandle handle = host->StartTask(
+      Peer::DownloadFile("Packages.manifest", [&](engine::HttpResponse&) { reported = true; }));
   EXPECT_TRUE(handle.Completed());
   EXPECT_FALSE(reported);
   EXPECT_EQ(errors_, std::vector<std::string>{"Download: Packages.manifest failed"});
@@ -79,8 +80,9 @@ TEST_F(PackageUpdaterDownloadTest, APackageIsKeptOnlyWithTheListedDigest) {
     std::string expected;
     bool stored;
   };
-  for (const Case& c : {Case{"Packages/" + name, digest, true}, Case{"Packages/" + name, std::string(32, '0'), false},
-                        Case{"Packages/" + std::string(40, 'b'), digest, false}}) {
+  for (const Case& c :
+       {Case{"Packages/" + name, digest, true}, Case{"Packages/" + name, std::string(32, '0'), false},
+        Case{"Packages/" + std::string(40, 'b'), digest, false}}) {
     SCOPED_TRACE(c.expected + " " + c.path);
     errors_.clear();
     fs::remove_all(PackageRoot());  // the folder of the temporary file is made when missing
@@ -110,12 +112,14 @@ TEST_F(PackageUpdaterDownloadTest, ATempFileThatCannotBeWrittenFailsEachAttempt)
   server_->AddFile("/Packages/" + name, std::string(100000, 'x'));
   fs::path temp = PackageRoot() / (name + ".tmp");
   detail::SetUpdaterFileFault([&](detail::UpdaterFileOp op, const fs::path& file) {
-    return op == detail::UpdaterFileOp::Write && file == temp ? std::make_error_code(std::errc::no_space_on_device)
-                                                              : std::error_code();
+    return op == detail::UpdaterFileOp::Write && file == temp
+               ? std::make_error_code(std::errc::no_space_on_device)
+               : std::error_code();
   });
   std::optional<bool> result;
-  ASSERT_TRUE(Run(Peer::DownloadPackage("Packages/" + name, temp.string(), Hash::MD5Sum(std::string(100000, 'x')),
-                                        [&](bool ok) { result = ok; })));
+  ASSERT_TRUE(
+      Run(Peer::DownloadPackage("Packages/" + name, temp.string(), Hash::MD5Sum(std::string(100000, 'x')),
+                                [&](bool ok) { result = ok; })));
   EXPECT_EQ(result, false);
   EXPECT_FALSE(fs::exists(temp));
   EXPECT_EQ(server_->RequestCount("/Packages/" + name), 3u);
@@ -134,16 +138,18 @@ TEST_F(PackageUpdaterDownloadTest, TheManifestIsFetchedOnlyWhenItsDigestDiffers)
     bool reported;
     bool remoteFetched;
   };
-  for (const Case& c : {Case{localHash, true, false}, Case{localHash + "\n", true, true}, Case{upper, true, true},
-                        Case{"", false, false}, Case{std::nullopt, false, false}}) {
+  for (const Case& c : {Case{localHash, true, false}, Case{localHash + "\n", true, true},
+                        Case{upper, true, true}, Case{"", false, false}, Case{std::nullopt, false, false}}) {
     SCOPED_TRACE(c.hashFile.value_or("<none>"));
     fs::path hashFile = serverRoot_ / PackageManifest::ManifestHashFile;
     fs::remove(hashFile);
     if (c.hashFile) WriteFile(hashFile, *c.hashFile);
     server_->ClearRecords();
     std::vector<std::pair<PackageManifest, std::optional<std::string>>> reports;
-    ASSERT_TRUE(Run(Peer::DownloadPackageManifest(
-        [&](PackageManifest manifest, std::optional<std::string> text) { reports.emplace_back(manifest, text); })));
+    ASSERT_TRUE(
+        Run(Peer::DownloadPackageManifest([&](PackageManifest manifest, std::optional<std::string> text) {
+          reports.emplace_back(manifest, text);
+        })));
     EXPECT_EQ(server_->RequestCount("/Packages.manifest"), c.remoteFetched ? 1u : 0u);
     ASSERT_EQ(reports.size(), c.reported ? 1u : 0u);
     if (!c.reported) continue;

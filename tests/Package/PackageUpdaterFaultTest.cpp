@@ -33,7 +33,7 @@ constexpr int kTimeout = 2;
 constexpr int kAttempts = 2;
 
 class PackageUpdaterFaultTest : public PackageUpdaterTest, public ::testing::WithParamInterface<ServerFault> {
-protected:
+ protected:
   void SetUp() override {
     PackageUpdaterTest::SetUp();
     PackageUpdaterTestPeer::SetDownloadTimeout(kTimeout);
@@ -100,14 +100,13 @@ TEST_P(PackageUpdaterFaultTest, AtEachPositionNothingIsCommitted) {
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, PackageUpdaterFaultTest,
-    ::testing::Values(ServerFault{"ErrorStatus", {.status = 503}, false, false},
-                      ServerFault{"CutShort", {.truncate = true}, false, false},
-                      ServerFault{"NoAnswerWithinTheTimeOut", {.delayMs = 3000}, false, false},
-                      ServerFault{"BodySlowerThanTheTimeOut", {.trickleBytes = 200, .trickleIntervalMs = 50}, false,
-                                  false},
-                      ServerFault{"SlowBodyWithinTheTimeOut", {.trickleBytes = 4000, .trickleIntervalMs = 20}, false,
-                                  true},
-                      ServerFault{"Refused", {}, true, false}),
+    ::testing::Values(
+        ServerFault{"ErrorStatus", {.status = 503}, false, false},
+        ServerFault{"CutShort", {.truncate = true}, false, false},
+        ServerFault{"NoAnswerWithinTheTimeOut", {.delayMs = 3000}, false, false},
+        ServerFault{"BodySlowerThanTheTimeOut", {.trickleBytes = 200, .trickleIntervalMs = 50}, false, false},
+        ServerFault{"SlowBodyWithinTheTimeOut", {.trickleBytes = 4000, .trickleIntervalMs = 20}, false, true},
+        ServerFault{"Refused", {}, true, false}),
     [](const ::testing::TestParamInfo<ServerFault>& info) { return std::string(info.param.name); });
 
 }  // namespace

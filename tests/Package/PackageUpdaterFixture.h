@@ -35,10 +35,10 @@ struct PackageUpdaterTestPeer {
   static engine::Task<> DownloadFile(std::string filePath, PackageUpdater::ReportDownload report) {
     return PackageUpdater::DownloadFile(std::move(filePath), std::move(report));
   }
-  static engine::Task<> DownloadPackage(std::string packagePath, std::string packageTemp, std::string expectedHash,
-                                        std::function<void(bool)> reportSuccess) {
-    return PackageUpdater::DownloadPackage(std::move(packagePath), std::move(packageTemp), std::move(expectedHash),
-                                           std::move(reportSuccess));
+  static engine::Task<> DownloadPackage(std::string packagePath, std::string packageTemp,
+                                        std::string expectedHash, std::function<void(bool)> reportSuccess) {
+    return PackageUpdater::DownloadPackage(std::move(packagePath), std::move(packageTemp),
+                                           std::move(expectedHash), std::move(reportSuccess));
   }
   static engine::Task<> DownloadPackageManifest(PackageUpdater::ReportManifest report) {
     return PackageUpdater::DownloadPackageManifest(std::move(report));
@@ -63,7 +63,7 @@ inline const Pack::PackFile kLocale{"Locales/en.json", R"({
 struct TaskHost : engine::Component {};
 
 class PackageUpdaterTest : public PackageStoreTest {
-protected:
+ protected:
   void SetUp() override {
     PackageStoreTest::SetUp();
     PackageNotify::ResetForTests();
@@ -145,7 +145,8 @@ protected:
   // --- Running
 
   // Steps frames (about one per millisecond) until done() or the limit.
-  static bool StepUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(60)) {
+  static bool StepUntil(const std::function<bool()>& done,
+                        std::chrono::milliseconds limit = std::chrono::seconds(60)) {
     const auto end = Clock::now() + limit;
     while (!done()) {
       if (Clock::now() > end) return false;
@@ -197,7 +198,8 @@ protected:
       fs::path file = PackageRoot() / name;
       if (!fs::exists(file)) return ::testing::AssertionFailure() << name << " is missing";
       std::string actual = Hash::FileMD5(file.string());
-      if (actual != hash) return ::testing::AssertionFailure() << name << " has " << actual << ", not " << hash;
+      if (actual != hash)
+        return ::testing::AssertionFailure() << name << " has " << actual << ", not " << hash;
     }
     for (const auto& entry : fs::directory_iterator(PackageRoot())) {
       std::string name = entry.path().filename().string();

@@ -10,7 +10,7 @@ namespace {
 using engine::LogType;
 
 class PackageUpdaterUpdateTest : public PackageUpdaterTest {
-protected:
+ protected:
   void SetUp() override {
     PackageUpdaterTest::SetUp();
     paths_ = PathsInDistinctPackages(5);
@@ -31,8 +31,8 @@ protected:
 
 TEST_F(PackageUpdaterUpdateTest, ANewerSetIsCommittedAndTakesEffect) {
   // Updated, unchanged but missing locally, new twice, and dropped: four downloads.
-  Pack::PackSummary remote = Publish(
-      {{paths_[0], "a2"}, {paths_[1], "b1"}, {paths_[3], "d2"}, {paths_[4], "e2"}}, "1.4.2.2");
+  Pack::PackSummary remote =
+      Publish({{paths_[0], "a2"}, {paths_[1], "b1"}, {paths_[3], "d2"}, {paths_[4], "e2"}}, "1.4.2.2");
   fs::remove(PackageRoot() / Package(1));
   EXPECT_EQ(PackageLoader::ReadAllText(paths_[0]), "a1");  // cached before the update
 
@@ -50,8 +50,9 @@ TEST_F(PackageUpdaterUpdateTest, ANewerSetIsCommittedAndTakesEffect) {
   progress.push_back(1.0f);
   EXPECT_EQ(progress_, progress);
   EXPECT_EQ(PackageRequests(), 4u);
-  EXPECT_EQ(console_.Count(LogType::Log, "Update package " + Package(0) + ": " + *local_.manifest.FindHash(Package(0)) +
-                                             " > " + *remote.manifest.FindHash(Package(0))),
+  EXPECT_EQ(console_.Count(LogType::Log, "Update package " + Package(0) + ": " +
+                                             *local_.manifest.FindHash(Package(0)) + " > " +
+                                             *remote.manifest.FindHash(Package(0))),
             1u);
   EXPECT_EQ(console_.Count(LogType::Log, "Missed package " + Package(1)), 1u);
   EXPECT_EQ(console_.Count(LogType::Log, "New package " + Package(3)), 1u);
@@ -85,8 +86,8 @@ TEST_F(PackageUpdaterUpdateTest, MissingOrDamagedLocalFilesAreFetchedAgain) {
   };
   for (const Case& c : {Case{"deleted", [&] { fs::remove(file); }, "Missed package " + Package(2)},
                         Case{"altered", [&] { WriteFile(file, "not the package"); },
-                             "Corrupted package " + Package(2) + ": " + Hash::MD5Sum("not the package") + " > " +
-                                 *local_.manifest.FindHash(Package(2))}}) {
+                             "Corrupted package " + Package(2) + ": " + Hash::MD5Sum("not the package") +
+                                 " > " + *local_.manifest.FindHash(Package(2))}}) {
     SCOPED_TRACE(c.what);
     c.harm();
     server_->ClearRecords();
@@ -115,14 +116,14 @@ TEST_F(PackageUpdaterUpdateTest, VersionRulesDecideWhetherARemoteSetApplies) {
     std::string version;
     bool applied;
   };
-  for (const Case& c : {Case{"1.4.2", "1.4.2.0", false}, Case{"1.4.2", "1.4.1.9", false},
-                        Case{"1.4.3", "1.4.2.2", false}, Case{"1.4.1", "1.4.2.2", false},
-                        Case{"1.4.2.0", "1.4.2.2", false}, Case{"1.4.2", "1.4.2.1", true}}) {
+  for (const Case& c :
+       {Case{"1.4.2", "1.4.2.0", false}, Case{"1.4.2", "1.4.1.9", false}, Case{"1.4.3", "1.4.2.2", false},
+        Case{"1.4.1", "1.4.2.2", false}, Case{"1.4.2.0", "1.4.2.2", false}, Case{"1.4.2", "1.4.2.1", true}}) {
     SCOPED_TRACE(c.appVersion + " " + c.version);
     Install({{paths_[0], "a1"}, {paths_[1], "b1"}, {paths_[2], "c1"}}, "1.4.2.1");
     PackageConfig::Version = "unset";
-    Pack::PackSummary remote =
-        Publish({{paths_[0], "a3"}, {paths_[1], "b1"}, {paths_[2], "c1"}}, c.version, {c.appVersion, c.version, kOptions.saltPrefix});
+    Pack::PackSummary remote = Publish({{paths_[0], "a3"}, {paths_[1], "b1"}, {paths_[2], "c1"}}, c.version,
+                                       {c.appVersion, c.version, kOptions.saltPrefix});
     server_->ClearRecords();
     progress_.clear();
     versions_.clear();
@@ -135,7 +136,8 @@ TEST_F(PackageUpdaterUpdateTest, VersionRulesDecideWhetherARemoteSetApplies) {
     EXPECT_EQ(progress_.back(), 1.0f);
     EXPECT_EQ(PackageConfig::Version, c.applied ? c.version : "1.4.2.1");
     EXPECT_EQ(versions_, (std::vector<std::string>{"1.4.2.1", c.applied ? c.version : "1.4.2.1"}));
-    EXPECT_EQ(console_.Count(LogType::Log, "Local pacakge version is greater, skip update"), c.applied ? 0u : 1u);
+    EXPECT_EQ(console_.Count(LogType::Log, "Local pacakge version is greater, skip update"),
+              c.applied ? 0u : 1u);
   }
 }
 
@@ -160,7 +162,8 @@ TEST_F(PackageUpdaterUpdateTest, AnUnusableRemoteManifestFailsBeforeAnyDownload)
   for (const Case& c :
        {Case{"not json", "Package manifest check failed: Packages.manifest is not JSON"},
         Case{"null", "Package manifest check failed: Packages.manifest is not a JSON object"},
-        Case{manifestWith("../../outside"), "Package manifest check failed: Packages.manifest lists \"../../outside\""},
+        Case{manifestWith("../../outside"),
+             "Package manifest check failed: Packages.manifest lists \"../../outside\""},
         Case{manifestWith(std::string(40, 'A')), "which is not a package file name"},
         Case{manifestWith(std::string(39, 'a')), "which is not a package file name"},
         Case{manifestWith(std::string(40, 'a') + ".tmp"), "which is not a package file name"},
@@ -191,7 +194,8 @@ TEST_F(PackageUpdaterUpdateTest, ErrorsThePartsLeaveOpenEndTheUpdateWithFalse) {
     std::string error;
   };
   for (const Case& c : {
-           Case{"no manifest in force", [] { PackageLoader::PackageManifest.reset(); }, "no manifest in force"},
+           Case{"no manifest in force", [] { PackageLoader::PackageManifest.reset(); },
+                "no manifest in force"},
            Case{"local manifest file gone", [&] { fs::remove(DataFolder() / "Packages.manifest"); },
                 (DataFolder() / "Packages.manifest").string()},
            Case{"malformed remote version",
@@ -243,7 +247,8 @@ TEST_F(PackageUpdaterUpdateTest, StoppingTheRunnerDuringTheDownloadsFailsTheUpda
   std::optional<bool> result;
   auto* host = engine::Object::Create("TestHost")->AddComponent<TaskHost>();
   host->StartTask(PackageUpdater::UpdatePackage([&](bool ok) { result = ok; }));
-  ASSERT_TRUE(StepUntil([] { return engine::HttpClient::ActiveCount() > 0 && PackageNotify::Progress() == 0.2f; }));
+  ASSERT_TRUE(
+      StepUntil([] { return engine::HttpClient::ActiveCount() > 0 && PackageNotify::Progress() == 0.2f; }));
 
   CoroutineRunner::Instance()->Reset();
 

@@ -9,11 +9,11 @@
 
 #include <cerrno>
 #include <chrono>
-#include <memory>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <random>
 #include <set>
 #include <string>
@@ -34,7 +34,8 @@ using Clock = std::chrono::steady_clock;
 
 const Pack::PackOptions kOld{"1.4.2", "1.4.2.1", "TestSalt9"};
 const Pack::PackOptions kNew{"1.4.2", "1.4.2.2", "TestSalt9"};
-const Pack::PackFile kLocale{"Locales/en.json", R"({"CheckPackageUpdate": "Checking", "UpdatePackage": "To {0}",
+const Pack::PackFile kLocale{"Locales/en.json",
+                             R"({"CheckPackageUpdate": "Checking", "UpdatePackage": "To {0}",
   "DownloadFileFail": "Download {0} failed: {1}", "GetPackageManifestFail": "No manifest"})"};
 
 std::string Noise(size_t size, unsigned seed) {
@@ -58,7 +59,7 @@ struct Exit {
 };
 
 class PackageUpdaterKillTest : public engine::testing::EngineTest {
-protected:
+ protected:
   void SetUp() override {
     EngineTest::SetUp();
     serverRoot_ = DataFolder().parent_path() / "server";
@@ -80,12 +81,12 @@ protected:
   }
 
   // Runs the child; with killAfter, kills it that long after its start unless it ended before.
-  Exit RunChild(std::optional<long> killAt = std::nullopt, std::optional<Clock::duration> killAfter = std::nullopt,
-                std::string* output = nullptr) {
+  Exit RunChild(std::optional<long> killAt = std::nullopt,
+                std::optional<Clock::duration> killAfter = std::nullopt, std::string* output = nullptr) {
     int pipeFds[2];
     EXPECT_EQ(::pipe(pipeFds), 0);
-    std::vector<std::string> args{WRENFEL_UPDATE_CHILD,  DataFolder().string(), ShippedFolder().string(),
-                                  server_->BaseUrl(),     Pack::SaltOf(kOld),    kOld.appVersion};
+    std::vector<std::string> args{WRENFEL_UPDATE_CHILD, DataFolder().string(), ShippedFolder().string(),
+                                  server_->BaseUrl(),   Pack::SaltOf(kOld),    kOld.appVersion};
     if (killAt) args.push_back(std::to_string(*killAt));
     std::vector<char*> argv;
     for (auto& arg : args) argv.push_back(arg.data());
@@ -112,7 +113,8 @@ protected:
     }
     std::string text;
     char buffer[256];
-    for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<size_t>(n));
+    for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;)
+      text.append(buffer, static_cast<size_t>(n));
     ::close(pipeFds[0]);
     if (output) *output = text;
     Exit exit;
@@ -149,7 +151,8 @@ protected:
       return ::testing::AssertionFailure() << "the manifest is not the remote one";
     if (fs::exists(DataFolder() / "Packages.lock")) return ::testing::AssertionFailure() << "a lock is left";
     std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(DataFolder() / "Packages")) names.insert(entry.path().filename().string());
+    for (const auto& entry : fs::directory_iterator(DataFolder() / "Packages"))
+      names.insert(entry.path().filename().string());
     std::set<std::string> listed;
     for (const auto& [name, hash] : new_.manifest.PackageHash) {
       listed.insert(name);
@@ -157,7 +160,8 @@ protected:
       if (Hash::FileMD5((DataFolder() / "Packages" / name).string()) != hash)
         return ::testing::AssertionFailure() << name << " does not have its digest";
     }
-    if (names != listed) return ::testing::AssertionFailure() << ::testing::PrintToString(names) << " is not the set";
+    if (names != listed)
+      return ::testing::AssertionFailure() << ::testing::PrintToString(names) << " is not the set";
     return ::testing::AssertionSuccess();
   }
 
@@ -165,7 +169,8 @@ protected:
   void Extracted() {
     fs::remove_all(DataFolder());
     fs::create_directories(DataFolder());
-    fs::copy(ShippedFolder(), DataFolder(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    fs::copy(ShippedFolder(), DataFolder(),
+             fs::copy_options::recursive | fs::copy_options::overwrite_existing);
     fs::remove(DataFolder() / PackageManifest::ManifestHashFile);
   }
 

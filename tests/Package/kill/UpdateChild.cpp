@@ -58,11 +58,13 @@ int main(int argc, char** argv) {
   long killAt = argc > 6 ? std::strtol(argv[6], nullptr, 10) : -1;
   long steps = 0;
   std::set<std::filesystem::path> written;
-  Package::detail::SetUpdaterFileFault([&](Package::detail::UpdaterFileOp op, const std::filesystem::path& file) {
-    if (op == Package::detail::UpdaterFileOp::Write && !written.insert(file).second) return std::error_code();
-    if (++steps == killAt) ::raise(SIGKILL);
-    return std::error_code();
-  });
+  Package::detail::SetUpdaterFileFault(
+      [&](Package::detail::UpdaterFileOp op, const std::filesystem::path& file) {
+        if (op == Package::detail::UpdaterFileOp::Write && !written.insert(file).second)
+          return std::error_code();
+        if (++steps == killAt) ::raise(SIGKILL);
+        return std::error_code();
+      });
 
   std::optional<bool> result;
   engine::Object::Create("Boot")->AddComponent<Boot>()->StartTask(Start(&result));
