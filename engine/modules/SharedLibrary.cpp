@@ -78,7 +78,9 @@ Outcome<void> CheckSharedLibrary(std::string_view bytes) {
 
 Outcome<void*> OpenSharedLibrary(const std::string& name, std::string_view bytes) {
   using Opened = Outcome<void*>;
-  int fd = memfd_create(name.empty() ? "module" : name.c_str(), MFD_CLOEXEC);
+  // The name only labels the file in /proc; the kernel takes at most 249 bytes of it.
+  std::string label = name.empty() ? std::string("module") : name.substr(0, 200);
+  int fd = memfd_create(label.c_str(), MFD_CLOEXEC);
   if (fd < 0) return Opened::Fail(std::string("cannot make a memory file: ") + std::strerror(errno));
   std::size_t written = 0;
   while (written < bytes.size()) {

@@ -66,7 +66,8 @@ engine::Task<> AnalyticsInitializer::Initialize() {
   if (self.IsNull() || analyticsClient_.IsNull()) co_return;
 
   if (analyticsClient_->Tokens.empty()) {
-    Wrenfel::Log::Error("AnalyticsInitializer: the analytics client has no token to point at", reportedHost);
+    Wrenfel::Log::Error(
+        "AnalyticsInitializer: the analytics client has no token to point at the chosen server");
   } else if (reportedHost.empty()) {
     Wrenfel::Log::Warn("AnalyticsInitializer: ServerList is empty; the analytics client keeps its server",
                        analyticsClient_->Tokens.front().serverUrl);
@@ -113,7 +114,10 @@ engine::Task<> AnalyticsInitializer::SelectPrefferedServer(
     }
   }
 
-  co_await engine::Until([selection] { return selection->outstanding < 1; });
+  // A named wait: GCC 12 destroys the captures of a lambda twice when it becomes a std::function
+  // inside the co_await expression itself, which would free the selection early.
+  auto allReported = engine::Until([selection] { return selection->outstanding < 1; });
+  co_await allReported;
   if (reportServer) reportServer(selection->preferred);
 }
 

@@ -276,4 +276,15 @@ TEST_F(AnalyticsInitializerTest, AnEmptyServerListKeepsTheConfiguredServer) {
   EXPECT_TRUE(initializer->IsInitialized());
 }
 
+TEST_F(AnalyticsInitializerTest, AClientWithoutTokensIsReportedAndStillInitialised) {
+  auto& server = AddServer();
+  auto* initializer = MakeInitializer({&server});
+  initializer->GetComponent<AnalyticsClient>()->Tokens.clear();
+  engine::testing::ConsoleCapture console;
+  ASSERT_TRUE(RunInitialize(initializer));
+  EXPECT_TRUE(initializer->IsInitialized());
+  EXPECT_EQ(console.Count(engine::LogType::Error, "no token"), 2u);  // ours and the client's
+  EXPECT_FALSE(AnalyticsClient::Default()->IsBound());
+}
+
 }  // namespace

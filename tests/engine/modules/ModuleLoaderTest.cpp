@@ -110,6 +110,7 @@ TEST_F(ModuleLoaderTest, BrokenModulesFailWithAClearErrorAndRegisterNothing) {
                {"Throws.dll", ModuleBytes(4)},
                {"Conflicted.dll", ModuleBytes(5)},
                {"OldApi.dll", ModuleBytes(6)},
+               {"Unbound.dll", ModuleBytes(7)},
                {"Empty.dll", ""}});
   engine::Scenes::Register("Taken", [] {});
   // In this order on purpose: a module whose entry point ran stays mapped, and the ones after it
@@ -124,7 +125,8 @@ TEST_F(ModuleLoaderTest, BrokenModulesFailWithAClearErrorAndRegisterNothing) {
         Case{"NoEntry.dll", "exports no wrenfel_module_api"},
         Case{"Throws.dll", "its entry point failed: the module's set-up broke"},
         Case{"Conflicted.dll", "nothing of it is registered: the scene Taken is already registered"},
-        Case{"OldApi.dll", "built for module API 0, this player runs 1"}}) {
+        Case{"OldApi.dll", "built for module API 0, this player runs 1"},
+        Case{"Unbound.dll", "cannot be loaded: Unbound.dll: undefined symbol"}}) {
     SCOPED_TRACE(c.asset);
     auto result = LoadModule(*LoadOne(c.asset));
     ASSERT_FALSE(result);

@@ -5,6 +5,7 @@
 //   4 an entry point that throws
 //   5 a scene name the test has taken already, beside a component type of its own
 //   6 built for another module API version
+//   7 calls a function the player does not have
 // Its static set-up writes a line to the console, so a test can tell whether its code ever ran.
 #include <stdexcept>
 #include <string>
@@ -57,4 +58,10 @@ WRENFEL_MODULE_ENTRY(registry) {
 extern "C" __attribute__((visibility("default"))) const std::uint32_t wrenfel_module_api = 0;
 extern "C" __attribute__((visibility("default"))) void wrenfel_module_entry(
     engine::modules::ModuleRegistry&) {}
+#elif MODULE_VARIANT == 7
+void wrenfel_test_function_nobody_defines();
+WRENFEL_MODULE_ENTRY(registry) {
+  registry.Declare("Unbound", "1.0.0");
+  wrenfel_test_function_nobody_defines();
+}
 #endif
