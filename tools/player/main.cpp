@@ -2,6 +2,7 @@
 // and runs the frame loop until the app asks to quit; the process exits with the app's code.
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -12,11 +13,13 @@
 #include "engine/core/Time.h"
 #include "engine/ui/Widgets.h"
 #include "tools/player/BootScene.h"
+#include "tools/player/HandOverReport.h"
 #include "tools/player/PlayerOptions.h"
 #include "tools/player/PlayerSetup.h"
 #include "tools/player/TerminalIo.h"
 
 int main(int argc, char** argv) {
+  const auto started = std::chrono::steady_clock::now();
   player::PlayerOptions options;
   std::vector<std::string> args(argv + 1, argv + argc);
   if (auto error = player::ParseAndApply(args, options)) {
@@ -36,6 +39,7 @@ int main(int argc, char** argv) {
   player::TerminalIo terminal(STDIN_FILENO, stdout);
   terminal.TakeOverConsole();
   player::RegisterBootScene({.io = &terminal, .answerConfirmation = options.yes});
+  player::ReportHandOver(terminal, started);
   engine::Scenes::Load(player::kBootSceneName);
   int code = engine::Engine::Run(options.run);
   terminal.EndRedraw();

@@ -1,0 +1,59 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/core/Application.h"
+#include "engine/core/TestSupport.h"
+#include "tools/player/PlayerOptions.h"
+
+namespace {
+
+class PlayerOptionsTest : public engine::testing::EngineTest {};
+
+TEST_F(PlayerOptionsTest, PlayerSettingsAreTakenAndFlagsNeedNoValue) {
+  player::PlayerOptions options;
+  auto error =
+      player::ParseAndApply({"--yes", "--content-server", "https://127.0.0.1:8443", "--ca-bundle=ca.pem",
+                             "--catalog-key", "key.pem", "--language", "German", "--rate", "60"},
+                            options);
+  ASSERT_FALSE(error) << *error;
+  EXPECT_TRUE(options.yes);
+  EXPECT_TRUE(options.languageGiven);
+  EXPECT_EQ(engine::Application::SystemLanguage(), engine::Language::German);
+  EXPECT_EQ(options.contentServer, "https://127.0.0.1:8443");
+  EXPECT_EQ(options.caBundle, "ca.pem");
+  EXPECT_EQ(options.catalogKey, "key.pem");
+  EXPECT_EQ(options.run.frameRate, 60);
+
+  player::PlayerOptions defaults;
+  ASSERT_FALSE(player::ParseAndApply({}, defaults));
+  EXPECT_FALSE(defaults.yes);
+  EXPECT_FALSE(defaults.languageGiven);
+  EXPECT_TRUE(defaults.contentServer.empty());
+}
+
+TEST_F(PlayerOptionsTest, BadCommandLinesAreRefusedWithTheReason) {
+  const struct {
+    std::vector<std::string> args;
+    const char* reason;
+  } cases[] = {
+      {{"--yes=1"}, "--yes takes no value"},
+      {{"--content-server"}, "--content-server needs a value"},
+      {{"--content-server", "https://127.0.0.1:8443/"}, "bad value for --content-server"},
+      {{"--content-server", "https://127.0.0.1:8443/static"}, "bad value for --content-server"},
+      {{"--content-server", "ftp://127.0.0.1"}, "bad value for --content-server"},
+      {{"--content-server", "https://"}, "bad value for --content-server"},
+      {{"--ca-bundle="}, "bad value for --ca-bundle"},
+      {{"--language", "Klingon"}, "bad value for --language"},
+      {{"--fast"}, "unknown option --fast"},
+  };
+  for (const auto& c : cases) {
+    player::PlayerOptions options;
+    auto error = player::ParseAndApply(c.args, options);
+    ASSERT_TRUE(error) << c.args[0];
+    EXPECT_NE(error->find(c.reason), std::string::npos) << *error;
+  }
+}
+
+}  // namespace

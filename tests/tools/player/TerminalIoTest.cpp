@@ -1,0 +1,72 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tools/player/TerminalIo.h"
+
+namespace {
+
+// A pipe as standard input and a temporary file as the screen.
+class TerminalIoTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(::pipe(fds_), 0);
+    screen_ = std::tmpfile();
+    ASSERT_NE(screen_, nullptr);
+  }
+  void TearDown() override {
+    if (fds_[0] >= 0) ::close(fds_[0]);
+    if (fds_[1] >= 0) ::close(fds_[1]);
+    std::fclose(screen_);
+  }
+  void Type(const std::string& text) {
+    ASSERT_EQ(::write(fds_[1], text.data(), text.size()), (ssize_t)text.size());
+  }
+  void CloseInput() {
+    ::close(fds_[1]);
+    fds_[1] = -1;
+  }
+  std::string Screen() {
+    std::fflush(screen_);
+    std::rewind(screen_);
+    std::string text;
+    for (int c; (c = std::fgetc(screen_)) != EOF;) text.push_back(static_cast<char>(c));
+    return text;
+  }
+
+  int fds_[2] = {-1, -1};
+  std::FILE* screen_ = nullptr;
+};
+
+TEST_F(TerminalIoTest, LinesArriveWholeWhateverPiecesTheyComeIn) {
+  player::TerminalIo io(fds_[0], screen_);
+  EXPECT_FALSE(io.InputIsTerminal());
+  EXPECT_EQ(io.PollLine(), std::nullopt);  // nothing typed: no wait, no line
+  Type("y");
+  EXPECT_EQ(io.PollLine(), std::nullopt);
+  Type("es\r\nno\nmay");
+  EXPECT_EQ(io.PollLine(), "yes");
+  EXPECT_EQ(io.PollLine(), "no");
+  EXPECT_EQ(io.PollLine(), std::nullopt);
+  EXPECT_FALSE(io.AtEnd());
+  CloseInput();
+  EXPECT_EQ(io.PollLine(), "may");  // the last line needs no line break
+  EXPECT_EQ(io.PollLine(), std::nullopt);
+  EXPECT_TRUE(io.AtEnd());
+}
+
+TEST_F(TerminalIoTest, OffATerminalEachChangeOfARedrawnLineIsALineOfItsOwn) {
+  player::TerminalIo io(fds_[0], screen_);
+  io.Redraw("[--] 0%");
+  io.Redraw("[--] 0%");
+  io.Redraw("[#-] 50%");
+  io.Write("Done?\n");
+  io.Redraw("[#-] 50%");  // a new redraw after other output draws again
+  EXPECT_EQ(Screen(), "[--] 0%\n[#-] 50%\nDone?\n[#-] 50%\n");
+}
+
+}  // namespace

@@ -1,0 +1,14 @@
+#pragma once
+// Tells when the start-up ends: the first scene load after the boot scene is the hand-over to the
+// game, so the player reports that scene's name, the frame it started in and the real time since
+// the player began.
+#include <chrono>
+
+#include "tools/player/TerminalIo.h"
+
+namespace player {
+
+// Adds a frame hook that writes the line once, then removes itself.
+void ReportHandOver(TerminalIo& io, std::chrono::steady_clock::time_point started);
+
+}  // namespace player
