@@ -1,5 +1,7 @@
 #!/usr/bin/env python3
-"""Writes the seed corpus of the metadata image reader's fuzz target (format: docs/code-modules.md)."""
+"""Writes the seed corpus of the metadata image reader's fuzz target (format: docs/code-modules.md).
+The target also tries each input with its digest appended, so the unsealed seeds reach the checks
+behind the digest."""
 import hashlib
 import os
 import struct
@@ -21,6 +23,8 @@ seeds = {
     "exact-empty": image("Game.Aot", [], kind=1),
     "version-2": image("Game.Aot", ["x"], version=2),
     "bad-digest": image("Game.Aot", ["x"])[:-1] + b"\x00",
+    "unsealed-superset": image("Wrenfel.Core", ["List<int>", "Map<string,long>"])[:-32],
+    "unsealed-exact": image("Game.Aot", ["a"], kind=1)[:-32],
 }
 os.makedirs(here, exist_ok=True)
 for name, data in seeds.items():
