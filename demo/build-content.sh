@@ -83,7 +83,12 @@ stage_catalog() {
   mkdir -p "$dir/modules"
   cp "$content/catalog/content.json" "$dir/"
   cp -r "$stage/aot" "$dir/aot"
-  cp "$DEMO_MODULE" "$dir/modules/Wrenfel.Demo.dll"
+  # The module ships as a release ships it, without its debug information.
+  if command -v strip >/dev/null; then
+    strip --strip-debug -o "$dir/modules/Wrenfel.Demo.dll" "$DEMO_MODULE"
+  else
+    cp "$DEMO_MODULE" "$dir/modules/Wrenfel.Demo.dll"
+  fi
   cp "$content/catalog/release-$name.txt" "$dir/release.txt"
   "$DEMO_CATALOG" build "$dir" --out "$stage/catalog-$name-out" --key "$out/keys/catalog-private.pem" >/dev/null
 }
