@@ -154,6 +154,7 @@ struct NoAnswerCase {
   bool yes;
   bool retry;  // the retry-check question, which --yes does not answer
 };
+void PrintTo(const NoAnswerCase& c, std::ostream* out) { *out << c.name; }
 
 class TerminalPanelsNoAnswerTest : public TerminalPanelsTest,
                                    public ::testing::WithParamInterface<NoAnswerCase> {};
