@@ -42,37 +42,18 @@ VariableLookup CatalogState::Variables() const {
 
 namespace {
 
-// The pump runs as a frame hook from the first operation on. The engine may drop every hook (a test
-// resetting it); the hook's guard then goes with it and tells the next operation to add a new one.
-int hookGeneration = 0;
-bool hookInstalled = false;
-int hookId = 0;
-
-struct HookGuard {
-  int generation;
-  ~HookGuard() {
-    if (hookGeneration == generation) hookInstalled = false;
-  }
-};
-
-void EnsureFrameHook() {
-  if (hookInstalled) return;
-  auto guard = std::make_shared<HookGuard>(HookGuard{++hookGeneration});
-  hookInstalled = true;
-  hookId = AddFrameHook([guard] { ContentCatalog::Pump(); });
-}
-
-void RemoveOwnFrameHook() {
-  if (hookInstalled) RemoveFrameHook(hookId);
-  hookInstalled = false;
-  ++hookGeneration;
+// The pump runs as a frame hook from the first operation on, and comes back after an engine reset.
+FrameHookSlot& PumpHook() {
+  // Never destroyed: the engine's hook list may outlive it at process exit.
+  static FrameHookSlot& slot = *new FrameHookSlot([] { ContentCatalog::Pump(); });
+  return slot;
 }
 
 }  // namespace
 
 void Schedule(const std::shared_ptr<Operation>& op) {
   auto& s = State();
-  EnsureFrameHook();
+  PumpHook().Ensure();
   if (std::find(s.operations.begin(), s.operations.end(), op) == s.operations.end())
     s.operations.push_back(op);
 }
@@ -300,7 +281,7 @@ size_t ContentCatalog::OperationCount() { return detail::liveOperations; }
 
 void ContentCatalog::ResetForTesting() {
   auto& s = detail::State();
-  detail::RemoveOwnFrameHook();
+  detail::PumpHook().Remove();
   for (auto& op : s.operations) op->DropResults();
   s = detail::CatalogState{};
   detail::liveOperations = 0;

@@ -13,3 +13,23 @@ int AddFrameHook(std::function<void()> hook);
 void RemoveFrameHook(int id);
 
 }  // namespace engine
+
+namespace engine {
+
+// A frame hook that a platform service installs on first use and gets back after the engine has
+// dropped every hook (a test resetting it): Ensure adds the hook when it is not in place, Remove
+// takes it out. Keep one slot per service, with static storage; main thread only.
+class FrameHookSlot {
+public:
+  explicit FrameHookSlot(std::function<void()> hook) : hook_(std::move(hook)) {}
+  void Ensure();
+  void Remove();
+
+private:
+  std::function<void()> hook_;
+  int generation_ = 0;
+  bool installed_ = false;
+  int id_ = 0;
+};
+
+}  // namespace engine

@@ -53,24 +53,11 @@ namespace {
 using ClientState = HttpClientState;
 using Transfer = HttpClientState::Transfer;
 
-// The pump runs as a frame hook from the first request on. The engine may drop every hook (a test
-// resetting it); the hook then destroys its guard, which tells the next request to install a new
-// one. Plain integers, so a guard destroyed at process exit touches nothing already gone.
-int hookGeneration = 0;
-bool hookInstalled = false;
-
-struct HookGuard {
-  int generation;
-  ~HookGuard() {
-    if (hookGeneration == generation) hookInstalled = false;
-  }
-};
-
-void EnsureFrameHook() {
-  if (hookInstalled) return;
-  auto guard = std::make_shared<HookGuard>(HookGuard{++hookGeneration});
-  hookInstalled = true;
-  AddFrameHook([guard] { HttpClient::Pump(); });
+// The pump runs as a frame hook from the first request on, and comes back after an engine reset.
+FrameHookSlot& PumpHook() {
+  // Never destroyed: the engine's hook list may outlive it at process exit.
+  static FrameHookSlot& slot = *new FrameHookSlot([] { HttpClient::Pump(); });
+  return slot;
 }
 
 ClientState& State() {
@@ -191,7 +178,7 @@ void HttpClient::ResetForTesting() {
 }
 
 void HttpClient::Start(HttpRequest& request) {
-  EnsureFrameHook();
+  PumpHook().Ensure();
   CURLM* multi = Multi();
   ClientState& s = State();
   auto transfer = std::make_unique<Transfer>();
