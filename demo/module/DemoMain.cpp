@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -116,15 +117,21 @@ void DemoMain::OnDestroying() {
 }
 
 engine::Task<> DemoMain::Run() {
+  // Tasks and callbacks are named before they are awaited: GCC 12 destroys temporaries that live
+  // inside a co_await expression twice.
   try {
-    co_await Wrenfel::Package::PackageExtractor::ExtractPackage();
+    auto extract = Wrenfel::Package::PackageExtractor::ExtractPackage();
+    co_await extract;
     if (!PackageLoader::PackageManifest) co_return Fail("the shipped package set could not be extracted");
-    if (!co_await UpdatePackages()) co_return Fail("the package update failed");
+    auto update = UpdatePackages();
+    const bool updated = co_await update;
+    if (!updated) co_return Fail("the package update failed");
     Bar().End();
     // The locale's texts may have arrived with the update.
     Localization::Reload();
     if (!ShowTexts()) co_return;
-    co_await ShowContentRelease();
+    auto release = ShowContentRelease();
+    co_await release;
     engine::Application::Quit(0);
   } catch (const std::exception& e) {
     Fail(e.what());
@@ -136,7 +143,9 @@ engine::Task<bool> DemoMain::UpdatePackages() {
   PackageConfig::UpdateUrl = {PackageConfig::RemoteLoadPath + "/" + PackageConfig::AppStore + "/" +
                               engine::Application::Version()};
   bool updated = false;
-  co_await Wrenfel::Package::PackageUpdater::UpdatePackage([&updated](bool ok) { updated = ok; });
+  std::function<void(bool)> report = [&updated](bool ok) { updated = ok; };
+  auto update = Wrenfel::Package::PackageUpdater::UpdatePackage(std::move(report));
+  co_await update;
   co_return updated;
 }
 
