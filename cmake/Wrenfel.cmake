@@ -6,6 +6,10 @@ target_include_directories(wrenfel_common INTERFACE
 target_compile_features(wrenfel_common INTERFACE cxx_std_20)
 if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
   target_compile_options(wrenfel_common INTERFACE -Wall -Wextra -Wno-unused-parameter)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    # GCC 12 warns falsely on "literal" + std::string temporaries inlined into memcpy.
+    target_compile_options(wrenfel_common INTERFACE -Wno-restrict)
+  endif()
   if(WRENFEL_WERROR)
     target_compile_options(wrenfel_common INTERFACE -Werror)
   endif()
