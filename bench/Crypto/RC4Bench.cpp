@@ -1,5 +1,7 @@
 // RC4 throughput on a 64 MiB buffer, beside OpenSSL's RC4 (legacy provider) in the same run.
 #include <benchmark/benchmark.h>
+
+#include "bench/BenchSupport.h"
 #include <openssl/evp.h>
 #include <openssl/provider.h>
 
@@ -98,9 +100,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<char*> args(argv, argv + argc);
-  char interleave[] = "--benchmark_enable_random_interleaving=true";
-  args.insert(args.begin() + 1, interleave);
+  auto args = InterleavedArguments(argc, argv);
   int count = static_cast<int>(args.size());
   args.push_back(nullptr);
   benchmark::Initialize(&count, args.data());

@@ -2,6 +2,8 @@
 // integer operations and libfixmath's Q16.16 operations on the same values, in one run. Every
 // Fix64 benchmark also counts heap allocations, which must stay at zero.
 #include <benchmark/benchmark.h>
+
+#include "bench/BenchSupport.h"
 #include <libfixmath/fix16.h>
 
 #include <algorithm>
@@ -194,11 +196,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Repetitions of the benchmarks are interleaved unless the command line says otherwise, so
-  // that a burst of load on the machine hits each side alike.
-  std::vector<char*> args(argv, argv + argc);
-  char interleave[] = "--benchmark_enable_random_interleaving=true";
-  args.insert(args.begin() + 1, interleave);
+  auto args = InterleavedArguments(argc, argv);
   int count = static_cast<int>(args.size());
   args.push_back(nullptr);
   benchmark::Initialize(&count, args.data());

@@ -4,6 +4,8 @@
 //  - ten million mixed fields read through the bound-checked reader beside a plain loop of
 //    unchecked little-endian loads over the same layout, filling the same records.
 #include <benchmark/benchmark.h>
+
+#include "bench/BenchSupport.h"
 #include <fcntl.h>
 #include <openssl/evp.h>
 #include <unistd.h>
@@ -321,11 +323,7 @@ int main(int argc, char** argv) {
   add("FieldReads/checked", FieldsChecked);
   add("FieldReads/unchecked", FieldsUnchecked);
 
-  // The machine is shared: interleave the runs of us and our anchors so that a busy stretch hits
-  // both sides alike.
-  std::vector<char*> args(argv, argv + argc);
-  std::string interleave = "--benchmark_enable_random_interleaving=true";
-  args.insert(args.begin() + 1, interleave.data());
+  auto args = InterleavedArguments(argc, argv);
   int count = static_cast<int>(args.size());
   benchmark::Initialize(&count, args.data());
   MedianCapture reporter;
