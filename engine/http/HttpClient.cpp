@@ -118,15 +118,25 @@ void Perform(ClientState& s) {
 }
 
 // Transfers held back by the last pump go on first; curl hands each its kept chunk right here.
+// A chunk refused at that moment (a write or a chunk handler failing) is reported only by
+// curl_easy_pause, and curl would carry on with the transfer short of those bytes: such a
+// transfer ends here, with the write's error.
 void Resume(ClientState& s) {
+  std::vector<std::pair<Transfer*, CURLcode>> refused;
   s.insideCurl = true;
   for (size_t i = 0; i < s.transfers.size(); ++i) {
     Transfer* t = s.transfers[i].get();
     if (!t->paused) continue;
     t->paused = false;
-    curl_easy_pause(t->easy, CURLPAUSE_CONT);
+    CURLcode code = curl_easy_pause(t->easy, CURLPAUSE_CONT);
+    if (code == CURLE_OK && !t->writeError.empty()) code = CURLE_WRITE_ERROR;
+    if (code != CURLE_OK) refused.emplace_back(t, code);
   }
   s.insideCurl = false;
+  for (auto [t, code] : refused) {
+    if (t->owner != nullptr) HttpClientState::Finish(*t, code);
+    Discard(s, t);
+  }
 }
 
 }  // namespace

@@ -233,7 +233,9 @@ void HttpRequest::Finish(Transfer& t, int curlCode) {
 
   bool succeeded = false;
   std::string error;
-  if (curlCode != CURLE_OK) {
+  // A write that failed can never end in a success, even where curl carried on past it (a chunk
+  // refused as a paused transfer resumes).
+  if (curlCode != CURLE_OK || !t.writeError.empty()) {
     if (!t.writeError.empty()) {
       error = t.writeError;
     } else if (t.errorBuffer[0] != '\0') {

@@ -4,7 +4,9 @@
 #include <sys/resource.h>
 
 #include <csignal>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "engine/http/HttpClient.h"
 #include "engine/http/HttpRequest.h"
@@ -155,6 +157,24 @@ TEST_F(HttpStreamingTest, AChunkHandlerThatThrowsFailsItsRequestOnly) {
   EXPECT_FALSE(failing->Response().succeeded);
   EXPECT_EQ(failing->Response().error, "Chunk handler failed: digest broke");
   EXPECT_TRUE(fine->Response().succeeded);
+}
+
+// A chunk that the pump budget held back is handed over when the next pump resumes the transfer;
+// a handler failing on that chunk must fail the request, not leave a body short of it.
+TEST_F(HttpStreamingTest, AChunkHandlerFailingOnAHeldBackChunkFailsItsRequest) {
+  engine::HttpClient::SetPumpBudget(std::chrono::milliseconds(1));
+  int calls = 0;
+  auto request = HttpRequest::Get(server_.Url("/big.bin"));
+  request->SetChunkHandler([&](std::span<const std::uint8_t>) {
+    // The first chunk spends the budget, so the next one waits for the next pump.
+    if (++calls == 1) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    else throw std::runtime_error("disk gone");
+  });
+  request->Send();
+  httptest::PumpUntil([&] { return request->IsDone(); });
+  EXPECT_GE(calls, 2);
+  EXPECT_FALSE(request->Response().succeeded);
+  EXPECT_EQ(request->Response().error, "Chunk handler failed: disk gone");
 }
 
 // A request may end itself from its own chunk handler (or end another one), even by destroying
