@@ -125,10 +125,10 @@ InitializationWait::State InitializationWait::Check(Operation& op) {
   if (s.initialized) return State::Ready;
   if (!waitingFor_) {
     if (!s.initialization || s.initialization->done) {
+      // Counted like any other operation: its automatic release is counted off too.
       auto init = std::make_shared<InitializeOperation>();
-      init->autoRelease = true;
       s.initialization = init;
-      Schedule(init);
+      detail::Track(init, true);
     }
     waitingFor_ = s.initialization;
   }

@@ -102,6 +102,10 @@ TEST_F(CatalogInitialize, ALoadBeforeInitialiseWaitsForTheInitialisationItStarts
   ASSERT_TRUE(load.Succeeded()) << load.Error();
   EXPECT_EQ(load.Result().at(0)->bytes, "Hello");
   EXPECT_TRUE(ContentCatalog::IsInitialized());
+  // The initialisation the load started counts as an operation until it released itself.
+  EXPECT_EQ(ContentCatalog::OperationCount(), 1u);
+  ContentCatalog::Release(load);
+  EXPECT_EQ(ContentCatalog::OperationCount(), 0u);
 }
 
 TEST_F(CatalogInitialize, ALoadFailsWithTheReasonWhenInitialisationFails) {
