@@ -59,9 +59,7 @@ BENCHMARK(BM_HashPath)->Unit(benchmark::kMillisecond)->Repetitions(7)->ReportAgg
 }  // namespace
 
 int main(int argc, char** argv) {
-  auto args = InterleavedArguments(argc, argv);
-  int count = static_cast<int>(args.size());
-  benchmark::Initialize(&count, args.data());
+  InitializeInterleaved(argc, argv);
   MedianReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();

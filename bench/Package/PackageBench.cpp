@@ -210,9 +210,7 @@ int main(int argc, char** argv) {
   // only adds noise to the comparison.
   ::mallopt(M_TRIM_THRESHOLD, 256 << 20);
   ::mallopt(M_MMAP_THRESHOLD, 32 << 20);
-  auto args = InterleavedArguments(argc, argv);
-  int count = static_cast<int>(args.size());
-  benchmark::Initialize(&count, args.data());
+  InitializeInterleaved(argc, argv);
   std::printf("package: %zu bytes, %d entries, %zu bytes of content\n", Get().stored.size(), kEntries,
               Get().contentBytes);
   const double peak = OpenPeakRatio();

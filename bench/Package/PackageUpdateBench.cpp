@@ -199,9 +199,7 @@ BENCHMARK(BM_CurlParallel)
 }  // namespace
 
 int main(int argc, char** argv) {
-  auto args = InterleavedArguments(argc, argv);
-  int count = static_cast<int>(args.size());
-  benchmark::Initialize(&count, args.data());
+  InitializeInterleaved(argc, argv);
   Get();
   MedianReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -323,9 +323,7 @@ int main(int argc, char** argv) {
   add("FieldReads/checked", FieldsChecked);
   add("FieldReads/unchecked", FieldsUnchecked);
 
-  auto args = InterleavedArguments(argc, argv);
-  int count = static_cast<int>(args.size());
-  benchmark::Initialize(&count, args.data());
+  InitializeInterleaved(argc, argv);
   MedianCapture reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();

@@ -18,6 +18,18 @@
 
 namespace Wrenfel::Package::testing {
 
+// Bytes that do not compress, so a package is as large on the wire as its content; the same seed
+// gives the same bytes.
+inline std::string Noise(size_t size, unsigned seed) {
+  std::string out(size, '\0');
+  unsigned x = seed * 2654435761u + 7;
+  for (char& c : out) {
+    x = x * 1103515245u + 12345u;
+    c = static_cast<char>(x >> 23);
+  }
+  return out;
+}
+
 inline const Pack::PackOptions kOptions{"1.4.2", "1.4.2.1", "TestSalt9"};
 
 class PackageStoreTest : public engine::testing::EngineTest {

@@ -17,16 +17,6 @@ namespace {
 
 using detail::UpdaterFileOp;
 
-std::string Noise(size_t size, unsigned seed) {
-  std::string out(size, '\0');
-  unsigned x = seed * 2654435761u + 3;
-  for (char& c : out) {
-    x = x * 1103515245u + 12345u;
-    c = static_cast<char>(x >> 23);
-  }
-  return out;
-}
-
 const char* OpName(UpdaterFileOp op) {
   switch (op) {
     case UpdaterFileOp::Write:

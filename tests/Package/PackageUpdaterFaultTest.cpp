@@ -7,17 +7,6 @@
 namespace Wrenfel::Package::testing {
 namespace {
 
-// Bytes that do not compress, so a package is as large on the wire as its content.
-std::string Noise(size_t size, unsigned seed) {
-  std::string out(size, '\0');
-  unsigned x = seed * 2654435761u + 7;
-  for (char& c : out) {
-    x = x * 1103515245u + 12345u;
-    c = static_cast<char>(x >> 23);
-  }
-  return out;
-}
-
 struct ServerFault {
   const char* name;
   testserver::Fault fault;  // on one package path

@@ -25,11 +25,13 @@
 #include "engine/core/TestSupport.h"
 #include "tools/pack/PackWriter.h"
 #include "tools/server/LoopbackServer.h"
+#include "tests/Package/PackageTestSupport.h"
 
 namespace Wrenfel::Package {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::Noise;
 using Clock = std::chrono::steady_clock;
 
 const Pack::PackOptions kOld{"1.4.2", "1.4.2.1", "TestSalt9"};
@@ -37,16 +39,6 @@ const Pack::PackOptions kNew{"1.4.2", "1.4.2.2", "TestSalt9"};
 const Pack::PackFile kLocale{"Locales/en.json",
                              R"({"CheckPackageUpdate": "Checking", "UpdatePackage": "To {0}",
   "DownloadFileFail": "Download {0} failed: {1}", "GetPackageManifestFail": "No manifest"})"};
-
-std::string Noise(size_t size, unsigned seed) {
-  std::string out(size, '\0');
-  unsigned x = seed * 2654435761u + 5;
-  for (char& c : out) {
-    x = x * 1103515245u + 12345u;
-    c = static_cast<char>(x >> 23);
-  }
-  return out;
-}
 
 std::string ReadFile(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
