@@ -24,13 +24,6 @@ std::string KindName() {
   return dot == std::string::npos ? name : name.substr(dot + 1);
 }
 
-std::string FormatWithList(const std::string& pattern, const std::vector<std::string>& args) {
-  std::vector<detail::FormatArgument> arguments;
-  arguments.reserve(args.size());
-  for (const std::string& arg : args) arguments.push_back({&arg, &detail::ArgumentThunk<std::string>});
-  return detail::FormatPattern(pattern, arguments);
-}
-
 std::string Joined(const std::vector<std::string>& args) {
   std::string text;
   for (std::size_t i = 0; i < args.size(); ++i) {
@@ -114,7 +107,7 @@ void LocalizedText::OnLocalize() {
     text = *stored;
   } else {
     try {
-      text = FormatWithList(*stored, args_);
+      text = FormatList(*stored, args_);
     } catch (const std::exception&) {
       text = "<color=red>" + *stored + "</color>";
       Log::Error("Localize " + key_ + " with [" + Joined(args_) + "] failed");

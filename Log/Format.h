@@ -1,6 +1,7 @@
 #pragma once
 // Composite formatting: the one way a text pattern is filled with arguments in this project
-// (log lines, localized texts, loading tips).
+// (log lines, localized texts, loading tips), over the engine's formatter
+// (engine/core/CompositeFormat.h), which the table tool's logger shares.
 //
 //   Format("{0} of {1,5:F1}", name, ratio)
 //
@@ -13,35 +14,29 @@
 //   std::string ToText(const YourType&);                       // the value's text form, or
 //   std::string ToText(const YourType&, std::string_view fmt);  // when it honours a format
 // next to the type (found by argument-dependent lookup). Numbers honour the standard numeric
-// formats D, E, F, G, N, P, R and X with an optional precision of up to two digits ("F2",
-// "X4"), written with the current culture's separators (engine/core/Culture.h); every other
-// value ignores a format.
+// formats C, D, E, F, G, N, P, R and X with an optional precision of up to two digits ("F2",
+// "X4") and custom formats ("0.00", "#,##0", "0.#%"), written with the current culture
+// (engine/core/NumberFormat.h, engine/core/Culture.h); every other value ignores a format.
 #include <array>
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <type_traits>
+
+#include "engine/core/CompositeFormat.h"
+#include "engine/core/NumberFormat.h"
 
 namespace Wrenfel {
 
 // Raised for a pattern that does not fit its arguments, and for a number format that a number
 // cannot apply (a hexadecimal format on a floating-point value, an unknown format letter).
-class FormatError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
+using FormatError = engine::FormatError;
 
 namespace detail {
-std::string FormatSigned(long long value, int bits, std::string_view format);
-std::string FormatUnsigned(unsigned long long value, int bits, std::string_view format);
-std::string FormatDouble(double value, std::string_view format);
-std::string FormatFloat(float value, std::string_view format);
-
 template <class T>
 concept Number = std::is_arithmetic_v<T> && !std::same_as<T, bool> && !std::same_as<T, char> &&
                  !std::same_as<T, char8_t> && !std::same_as<T, char16_t> && !std::same_as<T, char32_t> &&
@@ -53,13 +48,13 @@ concept Number = std::is_arithmetic_v<T> && !std::same_as<T, bool> && !std::same
 template <detail::Number T>
 std::string FormatNumber(T value, std::string_view format = {}) {
   if constexpr (std::is_same_v<T, float>) {
-    return detail::FormatFloat(value, format);
+    return engine::FormatFloat(value, format);
   } else if constexpr (std::is_floating_point_v<T>) {
-    return detail::FormatDouble(static_cast<double>(value), format);
+    return engine::FormatDouble(static_cast<double>(value), format);
   } else if constexpr (std::is_signed_v<T>) {
-    return detail::FormatSigned(value, static_cast<int>(sizeof(T) * 8), format);
+    return engine::FormatSigned(value, static_cast<int>(sizeof(T) * 8), format);
   } else {
-    return detail::FormatUnsigned(value, static_cast<int>(sizeof(T) * 8), format);
+    return engine::FormatUnsigned(value, static_cast<int>(sizeof(T) * 8), format);
   }
 }
 
@@ -107,17 +102,16 @@ std::string ArgumentText(const T& value, std::string_view format) {
   }
 }
 
-struct FormatArgument {
-  const void* value;
-  std::string (*text)(const void* value, std::string_view format);
-};
+using FormatArgument = engine::FormatArgument;
 
 template <class T>
 std::string ArgumentThunk(const void* value, std::string_view format) {
   return ArgumentText(*static_cast<const T*>(value), format);
 }
 
-std::string FormatPattern(std::string_view pattern, std::span<const FormatArgument> arguments);
+inline std::string FormatPattern(std::string_view pattern, std::span<const FormatArgument> arguments) {
+  return engine::FormatComposite(pattern, arguments);
+}
 }  // namespace detail
 
 template <class T>
@@ -132,5 +126,8 @@ std::string Format(std::string_view pattern, const A&... args) {
       detail::FormatArgument{static_cast<const void*>(&args), &detail::ArgumentThunk<A>}...};
   return detail::FormatPattern(pattern, arguments);
 }
+
+// A pattern filled from a list of texts (the arguments of a localized text).
+std::string FormatList(std::string_view pattern, std::span<const std::string> args);
 
 }  // namespace Wrenfel

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -62,6 +63,12 @@ class DataReader {
   // the end of the stream (not just to the bound). After OK the position is at the first body
   // byte; after another state it is just past the field that failed.
   FileState ReadHeader(std::optional<std::string_view> expectBuildID);
+  // A null text expects no identifier: any one passes.
+  FileState ReadHeader(const char* expectBuildID) {
+    return expectBuildID ? ReadHeader(std::optional<std::string_view>(expectBuildID))
+                         : ReadHeader(std::nullopt);
+  }
+  FileState ReadHeader(std::nullptr_t) { return ReadHeader(std::nullopt); }
 
   // The next field tag, or -1 when fewer than 4 bytes are left before the bound.
   int32_t ReadTag() {

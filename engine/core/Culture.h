@@ -3,6 +3,11 @@
 // localized texts). The engine starts with the invariant culture, which writes "." as the
 // decimal point and "," between digit groups, so output does not depend on the device's
 // regional settings unless the game chooses a culture. Thread-safe: readers get a snapshot.
+//
+// The currency patterns place the number (n), the symbol ($) and the negative sign (-):
+//   positive 0 "$n", 1 "n$", 2 "$ n", 3 "n $"
+//   negative 0 "($n)", 1 "-$n", 2 "$-n", 3 "$n-", 4 "(n$)", 5 "-n$", 6 "n-$", 7 "n$-", 8 "-n $",
+//            9 "-$ n", 10 "n $-", 11 "$ n-", 12 "$ -n", 13 "n- $", 14 "($ n)", 15 "(n $)", 16 "$- n"
 #include <memory>
 #include <string>
 
@@ -14,6 +19,11 @@ struct CultureInfo {
   std::string groupSeparator = ",";
   std::string negativeSign = "-";
   std::string percentSymbol = "%";
+  std::string perMilleSymbol = "\u2030";
+  std::string currencySymbol = "\u00a4";  // the generic currency sign
+  int currencyPositivePattern = 0;
+  int currencyNegativePattern = 0;
+  int currencyDecimalDigits = 2;
 };
 
 class Culture {

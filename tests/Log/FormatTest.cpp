@@ -194,9 +194,87 @@ TEST_F(FormatTest, NumberFormatsANumberCannotApplyThrow) {
   EXPECT_THROW(FormatNumber(1.5, "X"), FormatError);
   EXPECT_THROW(FormatNumber(1.5, "D2"), FormatError);
   EXPECT_THROW(FormatNumber(1, "Q"), FormatError);
-  EXPECT_THROW(FormatNumber(1, "0.00"), FormatError);
   EXPECT_THROW(FormatNumber(1, "F100"), FormatError);
-  EXPECT_THROW(Format("{0:C}", 5), FormatError);
+  EXPECT_THROW(FormatNumber(1.5, "Z2"), FormatError);
+}
+
+// Custom formats: digit placeholders, the point, groups, scaling, percent and per mille, literal
+// text, and sections for positive, negative and zero values.
+TEST_F(FormatTest, CustomNumberFormats) {
+  struct Case {
+    double value;
+    const char* format;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {1234.5678, "0.00", "1234.57"},
+      {0.5, "0.00", "0.50"},
+      {2.675, "0.00", "2.68"},  // fifteen significant digits first, then half away from zero
+      {0.5, "0", "1"},
+      {2.5, "0", "3"},
+      {-0.5, "0", "-1"},
+      {1234567, "#,##0", "1,234,567"},
+      {12, "#,##0", "12"},
+      {0, "#,##0", "0"},
+      {-1234.5, "#,##0.00", "-1,234.50"},
+      {1234567, "0,0", "1,234,567"},
+      {1.5, "0.#", "1.5"},
+      {2.04, "0.#", "2"},
+      {5, "00", "05"},
+      {123, "00", "123"},
+      {42, "000000", "000042"},
+      {0.256, "#.##%", "25.6%"},
+      {0.5, "#.##%", "50%"},
+      {0.001, "#.##%", ".1%"},
+      {0.1234, "0.0\u2030", "123.4\u2030"},
+      {1234567, "#,##0,", "1,235"},
+      {1234567890, "#,##0,,", "1,235"},
+      {5, "0 'items'", "5 items"},
+      {5, "\"#\"0", "#5"},
+      {5, "\\#0", "#5"},
+      {5, "0;(0);zero", "5"},
+      {-5, "0;(0);zero", "(5)"},
+      {0, "0;(0);zero", "zero"},
+      {0.001, "0.0;(0.0);zero", "zero"},  // rounds to zero, so the zero section
+      {-5, "0.0;minus 0.0", "minus 5.0"},
+      {-5, "0;;zero", "-5"},  // an empty negative section: the first section, with the sign
+      {1234.5, "0.00E+00", "1.23E+03"},
+      {0.00012, "0.0e0", "1.2e-4"},
+      {1234, "0.##E-0", "1.23E3"},
+      {7, "ab", "ab"},  // a format without placeholders is literal text
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(FormatNumber(c.value, c.format), c.expected) << c.value << " " << c.format;
+  EXPECT_EQ(FormatNumber(-1234567, "#,##0;(#,##0)"), "(1,234,567)");
+  EXPECT_EQ(FormatNumber(uint8_t{7}, "000"), "007");
+  EXPECT_EQ(FormatNumber(0.1f, "0.0000000000"), "0.1000000000");  // seven significant digits for floats
+  EXPECT_EQ(FormatNumber(std::numeric_limits<double>::quiet_NaN(), "0.00"), "NaN");
+  EXPECT_EQ(Format("{0:#,##0} gold, {1:0.0%}", 1234567, 0.125), "1,234,567 gold, 12.5%");
+}
+
+TEST_F(FormatTest, CurrencyFollowsTheCulturesSymbolAndPattern) {
+  EXPECT_EQ(FormatNumber(1234.5, "C"), "\u00a41,234.50");
+  EXPECT_EQ(FormatNumber(-1234.5, "C"), "(\u00a41,234.50)");
+  EXPECT_EQ(FormatNumber(-1234, "C"), "(\u00a41,234.00)");
+  EXPECT_EQ(FormatNumber(5, "C0"), "\u00a45");
+  EXPECT_EQ(FormatNumber(0.125, "c1"), "\u00a40.1");
+
+  engine::CultureInfo german;
+  german.decimalSeparator = ",";
+  german.groupSeparator = ".";
+  german.currencySymbol = "\u20ac";
+  german.currencyPositivePattern = 3;  // n $
+  german.currencyNegativePattern = 8;  // -n $
+  engine::Culture::SetCurrent(german);
+  EXPECT_EQ(Format("{0:C}|{1:C}|{2:#,##0.00}", 1234.5, -1234.5, 1234.5),
+            "1.234,50 \u20ac|-1.234,50 \u20ac|1.234,50");
+
+  engine::CultureInfo dollars;
+  dollars.currencySymbol = "$";
+  dollars.currencyNegativePattern = 1;  // -$n
+  dollars.currencyDecimalDigits = 3;
+  engine::Culture::SetCurrent(dollars);
+  EXPECT_EQ(FormatNumber(-5, "C"), "-$5.000");
 }
 
 TEST_F(FormatTest, NumbersFollowTheCurrentCulture) {

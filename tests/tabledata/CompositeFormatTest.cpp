@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <limits>
 #include <string>
 
 #include "tabledata/CompositeFormat.h"
@@ -34,13 +35,33 @@ TEST(QuilletCompositeFormat, FillsPlaceholders) {
       {Format("{0} {1} {2:F2} {3:F0}", 0.1f, 2.5, 3.14159, 2.5), "0.1 2.5 3.14 2"},
       {Format("{0} {1} {2} {3}", true, false, Shade::Dark, Point{1, 2}), "True False 2 (1,2)"},
       {Format("no placeholders"), "no placeholders"},
+      {Format("[{0}]", static_cast<const char*>(nullptr)), "[]"},  // a null text is the empty text
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.got, c.want);
+}
+
+// The table tool writes numbers as the rest of the project does (engine/core/NumberFormat.h).
+TEST(QuilletCompositeFormat, NumbersAreWrittenAsEverywhereElse) {
+  struct Case {
+    std::string got, want;
+  };
+  const Case cases[] = {
+      {Format("{0}", 1000000.0), "1000000"},
+      {Format("{0}", std::numeric_limits<double>::quiet_NaN()), "NaN"},
+      {Format("{0}", -std::numeric_limits<float>::infinity()), "-Infinity"},
+      {Format("{0:N0}", 1234567), "1,234,567"},
+      {Format("{0:E2}", 1234.5), "1.23E+003"},
+      {Format("{0:P}", 0.256), "25.60 %"},
+      {Format("{0:G3}", 1234.5), "1.23E+03"},
+      {Format("{0:#,##0.0}", 1234.56), "1,234.6"},
+      {Format("{0:C}", 5), "¤5.00"},
   };
   for (const auto& c : cases) EXPECT_EQ(c.got, c.want);
 }
 
 TEST(QuilletCompositeFormat, MalformedPatternsAreFormatErrors) {
   for (const char* pattern : {"{1}", "{", "}", "{0", "{x}", "{}", "{0,}", "{0,-}", "{0:D{}", "a } b",
-                              "{0,1000000}", "{0:Q}", "{0:Dx}"}) {
+                              "{0,1000000}", "{0:Q}", "{0:F100}"}) {
     EXPECT_THROW(Format(pattern, 5), FormatError) << pattern;
   }
 }

@@ -38,7 +38,8 @@ Header With(std::string tag, int32_t version, std::string id, std::optional<std:
   return Header{std::move(tag), version, std::move(id), std::move(digest)};
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, QuilletHeaderStates,
+INSTANTIATE_TEST_SUITE_P(
+    Cases, QuilletHeaderStates,
     ::testing::Values(
         HeaderCase{"Ok", With("QL", 4, "b1"), "b1", FileState::OK},
         HeaderCase{"AnyIdWhenNoneExpected", With("QL", 4, "whatever"), std::nullopt, FileState::OK},
@@ -54,6 +55,16 @@ INSTANTIATE_TEST_SUITE_P(Cases, QuilletHeaderStates,
         HeaderCase{"VersionCheckedBeforeId", With("QL", 3, "b2"), "b1", FileState::InvalidVersion},
         HeaderCase{"DigestEmpty", With("QL", 4, "b1", ""), std::nullopt, FileState::InvalidData}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(QuilletDataReaderHeader, NullExpectedIdentifierAcceptsAny) {
+  const char* none = nullptr;
+  DataReader fromNullText(StreamOf(TableFile(With("QL", 4, "whatever"), Body())));
+  EXPECT_EQ(fromNullText.ReadHeader(none), FileState::OK);
+  DataReader fromNullLiteral(StreamOf(TableFile(With("QL", 4, "whatever"), Body())));
+  EXPECT_EQ(fromNullLiteral.ReadHeader(nullptr), FileState::OK);
+  DataReader fromText(StreamOf(TableFile(With("QL", 4, "whatever"), Body())));
+  EXPECT_EQ(fromText.ReadHeader("other"), FileState::InvalidType);
+}
 
 TEST(QuilletDataReaderHeader, UpperCaseDigestOfTheRightBytesIsRefused) {
   std::string digest = testing::Md5Hex(Body());
