@@ -18,10 +18,11 @@ std::string Extension::GetFullPath(const engine::Transform* transform) {
     names.push_back(current->GetObject().Name());
   }
   std::reverse(names.begin(), names.end());
+  // Joined by position, not by what was written so far: an unnamed object is a step too.
   std::string path;
-  for (const auto& name : names) {
-    if (!path.empty()) path += '/';
-    path += name;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) path += '/';
+    path += names[i];
   }
   return path;
 }
@@ -36,7 +37,7 @@ engine::Object* Extension::OwnerOf(engine::Component* component) {
 engine::Component* Extension::RequireComponent(engine::Object* target, const std::string& typeName) {
   engine::Object& object = Checked(target);
   for (engine::Component* c : object.Components())
-    if (c->TypeName() == typeName) return c;
+    if (engine::ComponentTypes::IsInstance(*c, typeName)) return c;
   auto created = engine::ComponentTypes::Create(typeName);
   if (!created)
     throw std::invalid_argument("RequireComponent: no component type is registered as \"" + typeName + "\"");

@@ -23,9 +23,9 @@ struct Extension {
     return obj.IsNull();
   }
 
-  // The object's component of the named type (engine type name) when it has one, else a new one
-  // of that type added to it. A null or destroyed object throws, and so does a type name that
-  // engine::ComponentTypes cannot build.
+  // The object's component of the named type (engine type name) or of a type derived from it
+  // when it has one, else a new one of that type added to it. A null or destroyed object throws, and so does
+  // a type name that engine::ComponentTypes cannot build.
   static engine::Component* RequireComponent(engine::Object* target, const std::string& typeName);
   static engine::Component* RequireComponent(engine::Component* component, const std::string& typeName);
 

@@ -22,6 +22,12 @@ std::string FullPath(const std::string& path) {
   return full;
 }
 
+// A file path written as a folder ("a/b/") keeps its trailing separator in the result.
+std::string WithTrailingSeparatorOf(const std::string& filePath, std::string result) {
+  if (filePath.ends_with('/') && !result.ends_with('/')) result += '/';
+  return result;
+}
+
 std::vector<std::string> Split(const std::string& path) {
   std::vector<std::string> parts;
   std::size_t start = 0;
@@ -85,7 +91,7 @@ std::string Util::MakeRelativePath(const std::string& filePath, const std::strin
   // The root keeps its separator after normalising, so it is its own prefix.
   const std::string prefix = start.back() == '/' ? start : start + '/';
   if (file.size() > prefix.size() && file.compare(0, prefix.size(), prefix) == 0)
-    return file.substr(prefix.size());
+    return WithTrailingSeparatorOf(filePath, file.substr(prefix.size()));
 
   const std::vector<std::string> fileParts = Split(file);
   const std::vector<std::string> startParts = Split(start);
@@ -101,7 +107,7 @@ std::string Util::MakeRelativePath(const std::string& filePath, const std::strin
     if (!result.empty()) result += '/';
     result += fileParts[i];
   }
-  return result.empty() ? "." : result;
+  return result.empty() ? "." : WithTrailingSeparatorOf(filePath, result);
 }
 
 int Util::VersionCompare(std::string_view version1, std::string_view version2) {

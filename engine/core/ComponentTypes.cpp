@@ -10,6 +10,7 @@ namespace {
 struct Entry {
   ComponentTypes::Factory factory;
   ComponentTypes::Copier copier;
+  ComponentTypes::Matcher isInstance;
 };
 struct Registry {
   std::map<std::string, Entry> byName;
@@ -21,8 +22,9 @@ Registry& R() {
 }
 }  // namespace
 
-void ComponentTypes::Register(const std::string& name, std::type_index type, Factory factory, Copier copier) {
-  Entry entry{std::move(factory), std::move(copier)};
+void ComponentTypes::Register(const std::string& name, std::type_index type, Factory factory, Copier copier,
+                              Matcher isInstance) {
+  Entry entry{std::move(factory), std::move(copier), std::move(isInstance)};
   R().byName[name] = entry;
   R().byType[type] = std::move(entry);
 }
@@ -40,6 +42,12 @@ std::shared_ptr<Component> ComponentTypes::Copy(const Component& original) {
 }
 
 bool ComponentTypes::IsRegistered(const std::string& name) { return R().byName.count(name) != 0; }
+
+bool ComponentTypes::IsInstance(const Component& component, const std::string& name) {
+  auto it = R().byName.find(name);
+  if (it != R().byName.end() && it->second.isInstance) return it->second.isInstance(component);
+  return component.TypeName() == name;
+}
 
 namespace detail {
 void ResetComponentTypes() { R() = Registry{}; }

@@ -12,6 +12,7 @@ namespace extension_test {
 using Wrenfel::Extension;
 
 struct Label : engine::Component {};
+struct RichLabel : Label {};
 
 class ExtensionTest : public engine::testing::EngineTest {};
 
@@ -24,6 +25,14 @@ TEST_F(ExtensionTest, GetFullPathNamesTheNodeAndItsAncestorsFromTheRoot) {
   EXPECT_EQ(Extension::GetFullPath(&label->GetTransform()), "Canvas/Panel/Label");
   EXPECT_EQ(Extension::GetFullPath(&canvas->GetTransform()), "Canvas");
   EXPECT_THROW(Extension::GetFullPath(nullptr), std::invalid_argument);
+
+  // An unnamed object is still a step of the path.
+  auto* unnamed = engine::Object::Create("");
+  auto* child = engine::Object::Create("Child");
+  child->GetTransform().SetParent(&unnamed->GetTransform());
+  EXPECT_EQ(Extension::GetFullPath(&child->GetTransform()), "/Child");
+  panel->SetName("");
+  EXPECT_EQ(Extension::GetFullPath(&panel->GetTransform()), "Canvas/");
 }
 
 TEST_F(ExtensionTest, IsNullIsTrueForNullAndForDestroyedObjects) {
@@ -59,6 +68,14 @@ TEST_F(ExtensionTest, RequireComponentReturnsTheOneThereOrAddsExactlyOne) {
   EXPECT_EQ(Extension::RequireComponent(byName, "extension_test.Label"), byName);
   EXPECT_EQ(third->Components().size(), 1u);
   EXPECT_THROW(Extension::RequireComponent(third, "No.Such"), std::invalid_argument);
+
+  // A component of a derived type is a component of the named type, by name as by type.
+  engine::ComponentTypes::Register<RichLabel>();
+  auto* rich = engine::Object::Create("Rich");
+  auto* derived = rich->AddComponent<RichLabel>();
+  EXPECT_EQ(Extension::RequireComponent<Label>(rich), derived);
+  EXPECT_EQ(Extension::RequireComponent(rich, "extension_test.Label"), derived);
+  EXPECT_EQ(rich->Components().size(), 1u);
 
   EXPECT_THROW(Extension::RequireComponent<Label>(static_cast<engine::Object*>(nullptr)),
                std::invalid_argument);

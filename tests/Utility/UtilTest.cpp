@@ -32,6 +32,8 @@ TEST(UtilTest, MakeRelativePath) {
       {"/data/app/files/a.txt", "/", "data/app/files/a.txt"},
       {"/data/app", "/data/app", "."},
       {"/data", "/data/app/cache", "../.."},
+      {"/data/app/files/", "/data/app", "files/"},  // a file path's trailing separator stays
+      {"/data/appx/files/", "/data/app", "../appx/files/"},
   };
   for (const Case& c : cases)
     EXPECT_EQ(Util::MakeRelativePath(c.file, c.start), c.expected) << c.file << " from " << c.start;
