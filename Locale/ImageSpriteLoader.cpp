@@ -1,5 +1,8 @@
 #include "Locale/ImageSpriteLoader.h"
 
+#include <nlohmann/json.hpp>
+#include <stdexcept>
+
 #include "Log/Log.h"
 #include "Utility/Extension.h"
 #include "engine/catalog/ContentCatalog.h"
@@ -9,7 +12,43 @@ namespace Wrenfel {
 ImageSpriteLoader::ImageSpriteLoader(const ImageSpriteLoader& other)
     : engine::Component(other),
       SpriteReference(other.SpriteReference.AssetKey(), other.SpriteReference.SubObjectName()),
-      target_(other.target_) {}
+      target_(other.target_),
+      targetPath_(other.targetPath_) {}
+
+void ImageSpriteLoader::Configure(const nlohmann::json& fields) {
+  if (auto it = fields.find("Target"); it != fields.end()) {
+    if (!it->is_string()) throw std::invalid_argument("\"Target\" must be the path of an object");
+    targetPath_ = it->get<std::string>();
+  }
+  if (auto it = fields.find("SpriteReference"); it != fields.end()) {
+    if (it->is_string()) {
+      SpriteReference = engine::SpriteReference(it->get<std::string>());
+    } else if (it->is_object() && it->value("assetKey", nlohmann::json()).is_string() &&
+               it->value("subObjectName", nlohmann::json("")).is_string()) {
+      SpriteReference = engine::SpriteReference((*it)["assetKey"].get<std::string>(),
+                                                it->value("subObjectName", std::string()));
+    } else {
+      throw std::invalid_argument(
+          "\"SpriteReference\" must be an asset key or {\"assetKey\": ..., \"subObjectName\": ...}");
+    }
+  }
+}
+
+void ImageSpriteLoader::ResolveTargetPath() {
+  const std::string path = *std::exchange(targetPath_, std::nullopt);
+  const engine::Transform* node = &GetTransform();
+  for (std::size_t start = 0; node && start <= path.size();) {
+    const std::size_t slash = std::min(path.find('/', start), path.size());
+    if (slash > start) node = node->Find(std::string_view(path).substr(start, slash - start));
+    start = slash + 1;
+  }
+  engine::Image* image = node ? node->GetObject().GetComponent<engine::Image>() : nullptr;
+  if (!image) {
+    Log::Error(Extension::GetFullPath(&GetTransform()) + " has no image at Target \"" + path + "\"");
+    return;
+  }
+  target_ = image;
+}
 
 void ImageSpriteLoader::SetSpriteKey(const std::string& value) {
   if (!hasAwaked_) {
@@ -71,6 +110,7 @@ void ImageSpriteLoader::OnLoadCompleted(const SpriteHandle& handle) {
 }
 
 void ImageSpriteLoader::OnCreated() {
+  if (targetPath_) ResolveTargetPath();
   hasAwaked_ = true;
   if (!spriteKey_.empty()) {
     std::string stored = std::move(spriteKey_);

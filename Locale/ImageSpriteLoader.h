@@ -8,12 +8,15 @@
 // its completion is detached before the release. An empty key releases everything and hides the
 // image. A failed load is logged and leaves the image as it was.
 //
-// The editor sets Target (the image; it must be set) and SpriteReference. The component requires
+// The editor (or an object template, see Configure) sets Target (the image; it must be set) and
+// SpriteReference. The component requires
 // a UI image on its object, and an object carries one at most. A key set before the engine's
 // creation call is only stored; the creation call loads it. Destruction releases the loads but
 // leaves the image alone.
 // Main thread only.
 #include <memory>
+#include <nlohmann/json_fwd.hpp>
+#include <optional>
 #include <string>
 #include <tuple>
 
@@ -22,11 +25,12 @@
 #include "engine/catalog/SpriteReference.h"
 #include "engine/core/Component.h"
 #include "engine/core/Entity.h"
+#include "engine/core/Resources.h"
 #include "engine/ui/Image.h"
 
 namespace Wrenfel {
 
-class ImageSpriteLoader : public engine::Component {
+class ImageSpriteLoader : public engine::Component, public engine::Configurable {
  public:
   using RequiredComponents = std::tuple<engine::Image>;
   static constexpr bool kOnePerObject = true;
@@ -45,6 +49,12 @@ class ImageSpriteLoader : public engine::Component {
   const std::string& SpriteKey() const { return spriteKey_; }
   void SetSpriteKey(const std::string& value);
 
+  // The editor's stored values: "Target", the path of the object that carries the image from
+  // this component's object ("" for the same object, "Frame/Icon" for a descendant), found by
+  // the creation call; and "SpriteReference", the asset key or
+  // {"assetKey": ..., "subObjectName": ...}.
+  void Configure(const nlohmann::json& fields) override;
+
  protected:
   void OnCreated() override;
   void OnDestroying() override;
@@ -57,7 +67,11 @@ class ImageSpriteLoader : public engine::Component {
   // Attaches OnLoadCompleted to the load; it is never called once this component is gone.
   int AttachCompletion(const SpriteHandle& handle);
 
+  // The image named by a template's "Target" path.
+  void ResolveTargetPath();
+
   engine::Ref<engine::Image> target_;
+  std::optional<std::string> targetPath_;
   SpriteHandle handle_;
   int handleCallback_ = 0;
   int referenceCallback_ = 0;

@@ -16,14 +16,15 @@ struct KeyHash {
   using is_transparent = void;
   size_t operator()(std::string_view key) const noexcept { return std::hash<std::string_view>{}(key); }
 };
-using Dictionary = std::unordered_map<std::string, std::string, KeyHash, std::equal_to<>>;
+// A null value in the locale file is a key without a text.
+using Dictionary = std::unordered_map<std::string, std::optional<std::string>, KeyHash, std::equal_to<>>;
 
 std::optional<std::string> localeCode_;
 // Replaced whole on each load and never edited, so a reload cannot change a text under a reader.
 std::unique_ptr<const Dictionary> localeDict_;
 
-// The locale text as a dictionary, or the reason it is not one. Every member must be a string:
-// a nested value or a number is a content error, not something to guess a text for.
+// The locale text as a dictionary, or the reason it is not one. Every member must be a string or
+// null: a nested value or a number is a content error, not something to guess a text for.
 std::unique_ptr<const Dictionary> ParseLocale(const std::string& text, std::string& error) {
   nlohmann::json json = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
   if (json.is_discarded()) {
@@ -37,6 +38,10 @@ std::unique_ptr<const Dictionary> ParseLocale(const std::string& text, std::stri
   auto dict = std::make_unique<Dictionary>();
   dict->reserve(json.size());
   for (auto& item : json.items()) {
+    if (item.value().is_null()) {
+      dict->emplace(item.key(), std::nullopt);
+      continue;
+    }
     if (!item.value().is_string()) {
       error = "the value of \"" + item.key() + "\" is not a string";
       return nullptr;
@@ -84,6 +89,12 @@ std::optional<std::string> Localization::Get(std::string_view key) {
   std::optional<std::string> value;
   TryGet(key, value);
   return value;
+}
+
+std::optional<std::string> Localization::Get(std::string_view key, const std::vector<std::string>& args) {
+  std::optional<std::string> text;
+  if (!TryGet(key, text) || !text) return std::nullopt;
+  return FormatList(*text, args);
 }
 
 bool Localization::LoadLocaleFile(const std::optional<std::string>& localeCode) {

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "Log/Format.h"
 #include "Utility/Event.h"
@@ -37,19 +38,23 @@ class Localization {
   static void Reload();
 
   // Ordinal, case-sensitive look-up: true with the text when the key is present; false with an
-  // unset text when it is not, or when no locale is loaded yet.
+  // unset text when it is not, or when no locale is loaded yet. A key whose value in the locale
+  // file is null is present without a text: true with an unset text.
   static bool TryGet(std::string_view key, std::optional<std::string>& value);
   // The text of the key, or unset.
   static std::optional<std::string> Get(std::string_view key);
   // The text of the key with its placeholders ({0}, {1,-5}, {0:fmt}) filled from args; unset
-  // when the key is missing. A pattern that does not fit the arguments throws the format error.
+  // when the key is missing or has no text. A pattern that does not fit the arguments throws the
+  // format error.
   template <typename... Args>
   requires(sizeof...(Args) > 0) static std::optional<std::string> Get(std::string_view key,
                                                                       const Args&... args) {
     std::optional<std::string> text;
-    if (!TryGet(key, text)) return std::nullopt;
+    if (!TryGet(key, text) || !text) return std::nullopt;
     return Format(*text, args...);
   }
+  // The same with the arguments as a list of texts.
+  static std::optional<std::string> Get(std::string_view key, const std::vector<std::string>& args);
 
   // Back to the empty store with no listeners (tests call this in SetUp).
   static void ResetForTests();

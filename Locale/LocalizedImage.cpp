@@ -1,6 +1,8 @@
 #include "Locale/LocalizedImage.h"
 
+#include <nlohmann/json.hpp>
 #include <optional>
+#include <stdexcept>
 
 #include "Locale/Localization.h"
 #include "engine/core/Entity.h"
@@ -11,6 +13,14 @@ void LocalizedImage::SetKey(const std::string& key) {
   if (key == key_) return;
   key_ = key;
   LocalizeIfReady();
+}
+
+void LocalizedImage::Configure(const nlohmann::json& fields) {
+  ImageSpriteLoader::Configure(fields);
+  if (auto it = fields.find("key"); it != fields.end()) {
+    if (!it->is_string()) throw std::invalid_argument("\"key\" must be a string");
+    key_ = it->get<std::string>();
+  }
 }
 
 void LocalizedImage::OnEnabled() {
@@ -34,11 +44,10 @@ void LocalizedImage::LocalizeIfReady() {
 }
 
 void LocalizedImage::OnLocalize() {
+  // A missing key and a key without a text both release and hide.
   std::optional<std::string> text;
-  if (Localization::TryGet(key_, text))
-    SetSpriteKey(*text);
-  else
-    SetSpriteKey({});
+  Localization::TryGet(key_, text);
+  SetSpriteKey(text.value_or(std::string()));
 }
 
 }  // namespace Wrenfel::Locale

@@ -20,6 +20,9 @@ class LocalizedImage : public ImageSpriteLoader {
   // A different key is stored and shown (when a locale is loaded); the current one does nothing.
   void SetKey(const std::string& key);
 
+  // The editor's stored values: those of ImageSpriteLoader, and "key" (text).
+  void Configure(const nlohmann::json& fields) override;
+
  protected:
   void OnEnabled() override;
   void OnDisabled() override;

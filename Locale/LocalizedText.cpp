@@ -103,6 +103,8 @@ void LocalizedText::OnLocalize() {
     text = "[UNKNOWN]";
   } else if (!Localization::TryGet(key_, stored)) {
     text = "[" + key_ + "]";
+  } else if (!stored) {
+    // A key whose value in the locale is null: nothing to show, with or without arguments.
   } else if (args_.empty()) {
     text = *stored;
   } else {

@@ -8,6 +8,9 @@ namespace Wrenfel {
 // a level outside Debug..Fatal is dropped. Filtering by Level is Log's job, not this sink's.
 class ConsoleLogger : public Logger {
  public:
+  // The pattern each message is the single argument of.
+  static constexpr const char* format = "{0}";
+
   void WriteLog(LogLevel level, const std::string& message) override;
 };
 

@@ -25,7 +25,7 @@ namespace {
 
 }  // namespace
 
-StaticFileLogger::~StaticFileLogger() { Dispose(false); }
+StaticFileLogger::~StaticFileLogger() { StaticFileLogger::Dispose(false); }
 
 void StaticFileLogger::Open(const std::string& logFile, const std::string& fileName) {
   fs::path folder = fs::path(logFile).parent_path();

@@ -38,9 +38,13 @@ class StaticFileLogger : public Logger {
   // The target of the last successful Open; empty until then.
   const std::string& LogFile() const { return logFile_; }
 
- private:
-  void Dispose(bool disposing);
+ protected:
+  // Called by Dispose and Close with true and by the destructor with false; marks the logger
+  // disposed the first time. A subclass that holds something releases it here and calls this.
+  // (The destructor reaches this class's own version only.)
+  virtual void Dispose(bool disposing);
 
+ private:
   std::string logFile_;
   std::optional<std::string> fileName_;
   std::string builder_;

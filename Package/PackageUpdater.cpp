@@ -36,7 +36,7 @@ template <class... A>
 void Tips(std::string_view key, bool isError, const A&... args) {
   std::optional<std::string> text;
   if constexpr (sizeof...(A) > 0) {
-    if (Locale::Localization::TryGet(key, text)) text = Format(*text, args...);
+    if (Locale::Localization::TryGet(key, text) && text) text = Format(*text, args...);
   } else {
     Locale::Localization::TryGet(key, text);
   }

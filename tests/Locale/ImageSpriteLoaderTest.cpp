@@ -5,6 +5,9 @@
 
 #include "Locale/ImageSpriteLoader.h"
 #include "engine/catalog/ContentCatalog.h"
+#include "engine/core/ComponentTypes.h"
+#include "engine/core/Resources.h"
+#include "engine/ui/Widgets.h"
 #include "tests/Locale/SpriteBinderFixture.h"
 
 namespace Wrenfel {
@@ -94,6 +97,36 @@ TEST_F(ImageSpriteLoaderTest, WithoutAReferenceEveryKeyGoesToTheCatalog) {
     EXPECT_TRUE(StepUntil([&] { return Shows(binder, c.shown); })) << c.key;
     EXPECT_EQ(engine::ContentCatalog::OperationCount(), 1u) << c.key;
   }
+}
+
+// A template names the image by the path of its object from the binder's own, and the reference
+// by its asset key, or with the name of a sprite inside the atlas.
+TEST_F(ImageSpriteLoaderTest, TemplatesSetTheTargetAndTheReference) {
+  engine::RegisterUiTypes();
+  engine::ComponentTypes::Register<ImageSpriteLoader>();
+  auto* object = engine::Instantiate(engine::ObjectTemplate::FromJson(nlohmann::json::parse(R"({
+    "name": "Panel",
+    "components": [ { "type": "engine.Image" },
+                    { "type": "Wrenfel.ImageSpriteLoader",
+                      "fields": { "Target": "Frame/Icon", "SpriteReference": "flags" } } ],
+    "children": [ { "name": "Frame", "children": [ { "name": "Icon", "components": [ { "type": "engine.Image" } ] } ] },
+                  { "name": "Other",
+                    "components": [ { "type": "engine.Image" },
+                                    { "type": "Wrenfel.ImageSpriteLoader",
+                                      "fields": { "SpriteReference": { "assetKey": "signs", "subObjectName": "exit" } } } ] } ] })")));
+  auto* binder = object->GetComponent<ImageSpriteLoader>();
+  ASSERT_NE(binder, nullptr);
+  auto* icon = object->GetTransform().Find("Frame")->Find("Icon")->GetObject().GetComponent<engine::Image>();
+  EXPECT_EQ(binder->Target(), icon);
+  EXPECT_EQ(binder->SpriteReference.AssetKey(), "flags");
+  binder->SetSpriteKey("de");
+  EXPECT_TRUE(StepUntil([&] { return Shows(binder, "de"); }));
+
+  auto& other = object->GetTransform().Find("Other")->GetObject();
+  auto* second = other.GetComponent<ImageSpriteLoader>();
+  EXPECT_EQ(second->Target(), nullptr);  // no Target field: the editor's empty reference
+  EXPECT_EQ(second->SpriteReference.AssetKey(), "signs");
+  EXPECT_EQ(second->SpriteReference.SubObjectName(), "exit");
 }
 
 TEST_F(ImageSpriteLoaderTest, AnEmptyKeyReleasesEveryLoadAndHidesTheImage) {

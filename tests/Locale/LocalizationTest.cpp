@@ -191,7 +191,6 @@ TEST_F(LocalizationTest, ALocaleTextThatIsNotAnObjectOfTextsChangesNothing) {
       {"\"Hello\"", "not a JSON object"},
       {"{\"Hello\": \"Hi\", \"Count\": 3}", "the value of \"Count\" is not a string"},
       {"{\"Hello\": {\"Nested\": \"Hi\"}}", "the value of \"Hello\" is not a string"},
-      {"{\"Hello\": null}", "the value of \"Hello\" is not a string"},
   };
   std::vector<Pack::PackFile> files{kEnglish};
   for (size_t i = 0; i < std::size(cases); ++i) {
@@ -211,6 +210,21 @@ TEST_F(LocalizationTest, ALocaleTextThatIsNotAnObjectOfTextsChangesNothing) {
     ExpectEnglish();
   }
   EXPECT_THAT(raised_, ElementsAre("en:Hello"));
+}
+
+TEST_F(LocalizationTest, ANullValueIsAPresentKeyWithoutText) {
+  Ship({{"Locales/en.json", R"({"Hello": "Hello", "Blank": null, "Pattern": "a{0}b"})"}});
+  Localization::SetLocaleCode("en");
+
+  EXPECT_THAT(TakeErrors(), IsEmpty());
+  ExpectEnglish();
+  std::optional<std::string> text = "stale";
+  EXPECT_TRUE(Localization::TryGet("Blank", text));
+  EXPECT_EQ(text, std::nullopt);
+  EXPECT_EQ(Localization::Get("Blank"), std::nullopt);
+  EXPECT_EQ(Localization::Get("Blank", "x"), std::nullopt);
+  EXPECT_EQ(Localization::Get("Blank", std::vector<std::string>{"x"}), std::nullopt);
+  EXPECT_EQ(Localization::Get("Pattern", "x"), "axb");
 }
 
 TEST_F(LocalizationTest, ADamagedPackageLogsAndKeepsTheLocale) {
@@ -250,6 +264,11 @@ TEST_F(LocalizationTest, GetWithArgumentsFillsTheStoredPattern) {
   EXPECT_EQ(Localization::Get("Braces", 5), "{5}");
   EXPECT_THROW(Localization::Get("Second", "x"), FormatError);
   EXPECT_EQ(Localization::Get("Missing", "x"), std::nullopt);
+  // The same with the arguments as a list.
+  const std::vector<std::string> args{"ab", "7"};
+  EXPECT_EQ(Localization::Get("Padded", args), "[ab  |  7]");
+  EXPECT_THROW(Localization::Get("Second", std::vector<std::string>{"x"}), FormatError);
+  EXPECT_EQ(Localization::Get("Missing", args), std::nullopt);
   // The stored pattern itself is untouched.
   EXPECT_EQ(Localization::Get("Between"), "a{0}b");
 }

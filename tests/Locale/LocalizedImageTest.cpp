@@ -4,6 +4,9 @@
 
 #include "Locale/Localization.h"
 #include "Locale/LocalizedImage.h"
+#include "engine/core/ComponentTypes.h"
+#include "engine/core/Resources.h"
+#include "engine/ui/Widgets.h"
 #include "tests/Locale/SpriteBinderFixture.h"
 
 namespace Wrenfel::Locale {
@@ -15,9 +18,10 @@ class LocalizedImageTest : public spritetest::SpriteBinderTest {
  protected:
   void SetUp() override {
     SpriteBinderTest::SetUp();
-    ShipLocales({{"Locales/en.json", R"({"Flag": "en", "Banner": "star", "Exit": "signs[exit]"})"},
-                 {"Locales/de.json", R"({"Flag": "de", "Banner": "moon", "Exit": "signs[exit]"})"},
-                 {"Locales/fr.json", R"({"Banner": "star"})"}});
+    ShipLocales(
+        {{"Locales/en.json", R"({"Flag": "en", "Banner": "star", "Exit": "signs[exit]", "Blank": null})"},
+         {"Locales/de.json", R"({"Flag": "de", "Banner": "moon", "Exit": "signs[exit]"})"},
+         {"Locales/fr.json", R"({"Banner": "star"})"}});
   }
 
   // A flag image: its keys name sprites of the "flags" atlas.
@@ -53,6 +57,35 @@ TEST_F(LocalizedImageTest, FollowsTheLocaleAndHidesWhenTheKeyIsMissing) {
   StepFrames(3);
   EXPECT_EQ(flag->Target()->GetSprite(), nullptr);
   EXPECT_THAT(TakeErrors(), IsEmpty());
+}
+
+TEST_F(LocalizedImageTest, AKeyWithoutTextHidesTheImage) {
+  Localization::SetLocaleCode("en");
+  auto* flag = Flag();
+  flag->SetKey("Flag");
+  ASSERT_TRUE(StepUntil([&] { return Shows(flag, "en"); }));
+  flag->SetKey("Blank");
+  EXPECT_EQ(flag->Target()->GetSprite(), nullptr);
+  EXPECT_FALSE(flag->Target()->Enabled());
+}
+
+// A template sets what the editor stores: the image (by the path of its object from the binder's
+// own, "" for the same object), the sprite reference and the key.
+TEST_F(LocalizedImageTest, TemplatesSetTheTargetTheReferenceAndTheKey) {
+  engine::RegisterUiTypes();
+  engine::ComponentTypes::Register<LocalizedImage>();
+  Localization::SetLocaleCode("en");
+  auto* object = engine::Instantiate(engine::ObjectTemplate::FromJson(nlohmann::json::parse(R"({
+    "name": "Flag",
+    "components": [ { "type": "engine.Image" },
+                    { "type": "Wrenfel.Locale.LocalizedImage",
+                      "fields": { "Target": "", "SpriteReference": {"assetKey": "flags"}, "key": "Flag" } } ] })")));
+  auto* flag = object->GetComponent<LocalizedImage>();
+  ASSERT_NE(flag, nullptr);
+  EXPECT_EQ(flag->Target(), object->GetComponent<engine::Image>());
+  EXPECT_EQ(flag->SpriteReference.AssetKey(), "flags");
+  EXPECT_EQ(flag->Key(), "Flag");
+  ASSERT_TRUE(StepUntil([&] { return Shows(flag, "en"); }));
 }
 
 TEST_F(LocalizedImageTest, WithoutALocaleTheImageKeepsWhatItShows) {

@@ -34,7 +34,8 @@ class LocalizedTextTest : public engine::testing::EngineTest {
     Package::PackageConfig::HashSalt = Pack::SaltOf(options_);
     Pack::WriteLayout({{"Locales/en.json", R"({
                          "Title": "Settings", "Greeting": "Hi {0}!", "Second": "a{1}b",
-                         "Broken": "{0} and {", "Braces": "{{x}}", "Rich": "<b>bold</b>"})"},
+                         "Broken": "{0} and {", "Braces": "{{x}}", "Rich": "<b>bold</b>",
+                         "Blank": null})"},
                        {"Locales/de.json", R"({"Title": "Einstellungen", "Greeting": "Hallo {0}!"})"}},
                       options_, ShippedFolder());
   }
@@ -205,6 +206,17 @@ TEST_F(LocalizedTextTest, ACopyKeepsKeyAndArgumentsAndWritesItsOwnLabel) {
   Localization::SetLocaleCode("de");
   EXPECT_EQ(TextOf(copy), "Hallo Bo!");
   EXPECT_EQ(TextOf(original), "Hallo Ann!");
+}
+
+TEST_F(LocalizedTextTest, AKeyWithoutTextEmptiesTheLabel) {
+  Localization::SetLocaleCode("en");
+  auto* plain = Label("Plain");
+  plain->AddComponent<LocalizedText>()->SetKey("Blank");
+  auto* formatted = Label("Formatted");
+  formatted->AddComponent<LocalizedText>()->Format("Blank", {"x"});
+  EXPECT_EQ(TextOf(plain), "");
+  EXPECT_EQ(TextOf(formatted), "");
+  EXPECT_THAT(TakeErrors(), IsEmpty());
 }
 
 TEST_F(LocalizedTextTest, TemplatesSetKeyAndArguments) {

@@ -175,7 +175,8 @@ TEST_F(LogTest, ConsoleKeepsBracesAndDropsUnknownLevels) {
   console.WriteLog(static_cast<LogLevel>(6), "dropped");
   console.WriteLog(static_cast<LogLevel>(-1), "dropped");
   ASSERT_EQ(lines_.size(), 1u);
-  EXPECT_EQ(lines_[0].text, "{0} {x} }{");
+  EXPECT_EQ(lines_[0].text, "{0} {x} }{");  // the message is the argument of the pattern, not a pattern
+  EXPECT_EQ(std::string_view(ConsoleLogger::format), "{0}");
   Log::Info("{0}");
   EXPECT_EQ(lines_.back().text, kStamp + "{0}");
 }

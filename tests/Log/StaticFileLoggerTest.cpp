@@ -145,6 +145,26 @@ TEST_F(StaticFileLoggerTest, CloseAndDisposeLeaveTheLoggerWorking) {
   EXPECT_NE(content.find(" after\n"), std::string::npos);
 }
 
+// A subclass that holds something of its own releases it in its Dispose(bool) override.
+class ReleasingLogger : public StaticFileLogger {
+ public:
+  std::vector<bool> calls;
+
+ protected:
+  void Dispose(bool disposing) override {
+    calls.push_back(disposing);
+    StaticFileLogger::Dispose(disposing);
+  }
+};
+
+TEST_F(StaticFileLoggerTest, DisposeAndCloseReachADerivedDisposeWithTrue) {
+  ReleasingLogger releasing;
+  StaticFileLogger& logger = releasing;
+  logger.Dispose();
+  logger.Close();
+  EXPECT_EQ(releasing.calls, (std::vector<bool>{true, true}));
+}
+
 TEST_F(StaticFileLoggerTest, DumpBeforeOpenFailsAndWritesNothing) {
   StaticFileLogger logger;
   logger.WriteLog("kept");
