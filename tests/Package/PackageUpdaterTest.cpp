@@ -76,6 +76,36 @@ TEST_F(PackageUpdaterUpdateTest, MatchingDigestsAndIntactFilesDownloadNothing) {
   EXPECT_EQ(PackageConfig::Version, "1.4.2.1");
 }
 
+// With matching digests the remote manifest is the manifest file read again, not the manifest in
+// force: a package the file lists and the manifest in force lacks is new, and the commit puts the
+// file's manifest in force.
+TEST_F(PackageUpdaterUpdateTest, MatchingDigestsCompareWithTheManifestFileNotTheOneInForce) {
+  PublishLocal();
+  PackageManifest inForce = local_.manifest;
+  std::erase_if(inForce.PackageHash, [&](const auto& entry) { return entry.first == Package(2); });
+  ASSERT_EQ(inForce.PackageHash.size() + 1, local_.manifest.PackageHash.size());
+  PackageLoader::PackageManifest = inForce;
+
+  EXPECT_EQ(Update(), true);
+
+  EXPECT_EQ(console_.Count(LogType::Log, "New package " + Package(2)), 1u);
+  EXPECT_EQ(PackageRequests(), 1u);
+  EXPECT_TRUE(Holds(local_));  // the file's manifest in force, the file itself as it was
+}
+
+TEST_F(PackageUpdaterUpdateTest, ATipsKeyWithoutTextGivesNoTips) {
+  const Pack::PackFile blank{"Locales/blank.json", R"({"CheckPackageUpdate": null, "UpdatePackage": null})"};
+  local_ = Install({{paths_[0], "a1"}, blank}, "1.4.2.1");
+  PackageLoader::Reset();  // the archives opened before the new set was written
+  Locale::Localization::SetLocaleCode("blank");
+  ASSERT_EQ(Locale::Localization::LocaleCode(), "blank");
+  Publish({{paths_[0], "a2"}, blank}, "1.4.2.2");
+
+  EXPECT_EQ(Update(), true);
+
+  EXPECT_EQ(tips_, (std::vector<std::string>{"<unset>", "<unset>"}));
+}
+
 TEST_F(PackageUpdaterUpdateTest, MissingOrDamagedLocalFilesAreFetchedAgain) {
   PublishLocal();
   const fs::path file = PackageRoot() / Package(2);
