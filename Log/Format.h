@@ -43,8 +43,9 @@ concept Number = std::is_arithmetic_v<T> && !std::same_as<T, bool> && !std::same
                  !std::same_as<T, wchar_t>;
 }  // namespace detail
 
-// A number in the given standard numeric format ("" is the general format). Integers write all
-// their digits; doubles and floats write the shortest text that reads back as the same value.
+// A number in the given standard or custom numeric format ("" is the general format). Integers
+// write all their digits; doubles and floats write the shortest text that reads back as the same
+// value.
 template <detail::Number T>
 std::string FormatNumber(T value, std::string_view format = {}) {
   if constexpr (std::is_same_v<T, float>) {
