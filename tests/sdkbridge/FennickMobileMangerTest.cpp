@@ -318,6 +318,18 @@ TEST_F(FennickMobileMangerTest, ReadinessTextsThatAreNoObjectGiveNoDictionary) {
   EXPECT_EQ(console_.Count(engine::LogType::Error, "hasRewardedVideo"), 1u);
 }
 
+TEST_F(FennickMobileMangerTest, DeeplyNestedReadinessTextsNeitherOverflowNorFail) {
+  M& receiver = Receiver();
+  std::vector<std::size_t> sizes;
+  receiver.MhasRewardedVideoEvent +=
+      [&](const std::optional<M::Dictionary>& d) { sizes.push_back(d ? d->size() : 0); };
+  const std::size_t depth = 200000;
+  Send("hasRewardedVideo", "{\"a\":" + std::string(depth, '[') + std::string(depth, ']') + "}");
+  Send("hasRewardedVideo", "{\"a\":" + std::string(depth, '['));
+  EXPECT_EQ(sizes, (std::vector<std::size_t>{1, 0}));
+  EXPECT_EQ(Count(engine::LogType::Error), 1u);
+}
+
 TEST_F(FennickMobileMangerTest, RaisingOperationsPassTheTextOnWithoutLines) {
   M& receiver = Receiver();
   Calls calls;
