@@ -15,6 +15,22 @@ namespace {
 using bridgetest::Calls;
 using M = FennickMobileManger;
 
+// Unlike the Android implementation, the editor has no services-availability query, and its long
+// start-up takes no pk.
+template <class F>
+constexpr bool kHasAvailabilityQuery = requires {
+  F::_isGooglePlayServicesAvailable();
+};
+template <class F, class... Texts>
+constexpr bool kStartsWith = requires(Texts... texts) {
+  F::InitializeSdk(texts...);
+};
+static_assert(!kHasAvailabilityQuery<FennickMobile>);
+static_assert(
+    kStartsWith<FennickMobile, std::string, std::string, std::string, std::string, std::string, std::string>);
+static_assert(!kStartsWith<FennickMobile, std::string, std::string, std::string, std::string, std::string,
+                           std::string, std::string>);
+
 class FennickMobileEditorTest : public bridgetest::BridgeTest {
  protected:
   void SetUp() override {
