@@ -85,9 +85,10 @@ void FennickMobileManger::OnCreated() {
       {"onRewardedVideoStarted", &FennickMobileManger::onRewardedVideoStarted},
   };
   for (const auto& [name, handler] : kTextMessages)
-    ExposeMethod(name, Method([this, handler](const std::string& text) { (this->*handler)(text); }));
+    ExposeMethod(name,
+                 Method([this, handler = handler](const std::string& text) { (this->*handler)(text); }));
   for (const auto& [name, handler] : kBareMessages)
-    ExposeMethod(name, std::function<void()>([this, handler] { (this->*handler)(); }));
+    ExposeMethod(name, std::function<void()>([this, handler = handler] { (this->*handler)(); }));
 }
 
 void FennickMobileManger::OnPaused(bool paused) {

@@ -26,7 +26,8 @@ void FennickMobileServicesManger::OnCreated() {
       {"Serverinfo", &FennickMobileServicesManger::Serverinfo},
   };
   for (const auto& [name, handler] : kReplies)
-    ExposeMethod(name, Method([this, handler](const std::string& text) { (this->*handler)(text); }));
+    ExposeMethod(name,
+                 Method([this, handler = handler](const std::string& text) { (this->*handler)(text); }));
 }
 
 void FennickMobileServicesManger::LoginStatus(const std::string& code) {
