@@ -136,6 +136,19 @@ TEST_F(FennickMobileEditorTest, PendingResultsSurviveASceneLoad) {
   EXPECT_EQ(M::Instance(), receiver_);
 }
 
+TEST_F(FennickMobileEditorTest, WithoutItsReceiverPendingResultsStopAndNewShowsFailAtTheCaller) {
+  Calls heard;
+  bridgetest::Record(*receiver_, &M::MOnInterstitialShownEvent, heard);
+  FennickMobile::_ShowInterstitialAd();
+  engine::DestroyImmediate(&receiver_->GetObject());
+  engine::Engine::Step(3);
+  EXPECT_TRUE(heard.empty());
+  EXPECT_THROW(FennickMobile::_ShowInterstitialAd(), std::logic_error);
+  EXPECT_THROW(FennickMobile::_LoadRewardedVideoAd(), std::logic_error);
+  // Operations without simulated results go on working.
+  EXPECT_TRUE(FennickMobile::_HasRewardedVideo());
+}
+
 TEST_F(FennickMobileEditorTest, BannerAndFeedbackPageOnlyWriteLines) {
   Calls banner;
   bridgetest::Record(*receiver_, &M::MOnAdLoadedEvent, banner);
