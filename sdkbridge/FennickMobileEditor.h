@@ -26,6 +26,10 @@
 // rest of the step and the steps after it do not happen (a failing shown subscriber means no
 // dismissal), and the error goes to the console through the task host, not to the caller.
 //
+// The waits live on the receiver "FennickMobile", which survives scene loads. Should it be
+// destroyed all the same (nothing in the system does that), its pending waits stop with it and a
+// later show or load call throws std::logic_error to its caller.
+//
 // Before its first operation runs, the class calls InitManager, so both receivers exist. Main
 // thread only.
 #include <cstdint>
