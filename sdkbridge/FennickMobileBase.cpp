@@ -1,0 +1,31 @@
+#include "sdkbridge/FennickMobileBase.h"
+
+#include "engine/core/Object.h"
+#include "sdkbridge/FennickMobileManger.h"
+#include "sdkbridge/FennickMobileServicesBase.h"
+
+void FennickMobileBase::InitManager() {
+  if (FennickMobileManger::Instance() == nullptr)
+    engine::Object::Create("FennickMobile")->AddComponent<FennickMobileManger>();
+  FennickMobileServicesBase::InitManager();
+}
+
+std::string FennickMobileBase::AdPositionName(AdPosition position) {
+  switch (position) {
+    case AdPosition::TopLeft:
+      return "TopLeft";
+    case AdPosition::TopCenter:
+      return "TopCenter";
+    case AdPosition::TopRight:
+      return "TopRight";
+    case AdPosition::Centered:
+      return "Centered";
+    case AdPosition::BottomLeft:
+      return "BottomLeft";
+    case AdPosition::BottomCenter:
+      return "BottomCenter";
+    case AdPosition::BottomRight:
+      return "BottomRight";
+  }
+  return std::to_string(static_cast<std::int32_t>(position));
+}
