@@ -6,13 +6,13 @@
 #include <iterator>
 #include <system_error>
 
-#include "Locale/Localization.h"
 #include "Log/Format.h"
 #include "Log/Log.h"
 #include "Package/PackageConfig.h"
 #include "Package/PackageLoader.h"
 #include "Package/PackageManifest.h"
 #include "Package/PackageNotify.h"
+#include "Package/PackageTips.h"
 #include "Utility/Util.h"
 #include "engine/core/Application.h"
 #include "engine/http/HttpAwait.h"
@@ -64,7 +64,7 @@ void WriteText(const fs::path& file, const std::string& text) {
 
 void ShowTips(const char* key, bool isError) {
   std::optional<std::string> tips;
-  Locale::Localization::TryGet(key, tips);
+  PackageTips::TryGet(key, tips);
   PackageNotify::ChangeTips(tips, isError);
 }
 
@@ -166,7 +166,7 @@ engine::Task<bool> PackageExtractor::CopyFile(std::string srcFile, std::string d
     const engine::HttpResponse& response = request->Response();
     if (!response.succeeded) {
       std::optional<std::string> tips;
-      if (Locale::Localization::TryGet("CopyFileFail", tips)) tips = Format(*tips, srcFile, response.error);
+      if (PackageTips::TryGet("CopyFileFail", tips)) tips = Format(*tips, srcFile, response.error);
       PackageNotify::ChangeTips(tips, true);
       // Not retried, and the extraction goes on without the file: a missing package is fetched
       // by the next update, and a missing manifest ends the extraction when it is read.

@@ -7,13 +7,13 @@
 #include <stdexcept>
 #include <utility>
 
-#include "Locale/Localization.h"
 #include "Log/Format.h"
 #include "Log/Log.h"
 #include "Package/PackageConfig.h"
 #include "Package/PackageError.h"
 #include "Package/PackageLoader.h"
 #include "Package/PackageNotify.h"
+#include "Package/PackageTips.h"
 #include "Package/PackageUpdaterCommit.h"
 #include "Package/PackageUpdaterFiles.h"
 #include "Utility/CoroutineRunner.h"
@@ -36,9 +36,9 @@ template <class... A>
 void Tips(std::string_view key, bool isError, const A&... args) {
   std::optional<std::string> text;
   if constexpr (sizeof...(A) > 0) {
-    if (Locale::Localization::TryGet(key, text)) text = Format(*text, args...);
+    if (PackageTips::TryGet(key, text)) text = Format(*text, args...);
   } else {
-    Locale::Localization::TryGet(key, text);
+    PackageTips::TryGet(key, text);
   }
   PackageNotify::ChangeTips(text, isError);
 }
