@@ -1,7 +1,6 @@
 #include "Package/PackageFile.h"
 
 #include <fcntl.h>
-#include <openssl/evp.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,7 +14,7 @@
 
 #include "Crypto/RC4.h"
 #include "Package/PackageError.h"
-#include "Utility/Hash.h"
+#include "engine/crypto/Digest.h"
 
 namespace Wrenfel::Package {
 
@@ -27,24 +26,6 @@ namespace {
 // (the usual locale package) are not worth a thread.
 constexpr size_t kPiece = 1 << 20;
 constexpr size_t kPipelineThreshold = 4 * kPiece;
-
-class Md5 {
- public:
-  Md5() : ctx_(EVP_MD_CTX_new()) {
-    if (!ctx_ || EVP_DigestInit_ex(ctx_, EVP_md5(), nullptr) != 1) throw PackageError("MD5 is not available");
-  }
-  ~Md5() { EVP_MD_CTX_free(ctx_); }
-  void Update(const uint8_t* data, size_t size) { EVP_DigestUpdate(ctx_, data, size); }
-  std::string Hex() {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int size = 0;
-    EVP_DigestFinal_ex(ctx_, digest, &size);
-    return Hash::HexEncode(std::span<const uint8_t>(digest, size));
-  }
-
- private:
-  EVP_MD_CTX* ctx_;
-};
 
 struct Fd {
   explicit Fd(int fd) : fd(fd) {}
@@ -105,7 +86,7 @@ PackageBytes ReadPackageFile(const std::filesystem::path& file, std::span<const 
   out.bytes = AllocatePackageBuffer(out.size);
   uint8_t* const data = out.bytes.get();
   Crypto::RC4 cipher(key);
-  Md5 md5;
+  engine::crypto::Digester md5(engine::crypto::DigestKind::Md5);
 
   if (out.size < kPipelineThreshold) {
     if (!ReadFull(fd.fd, data, out.size, file)) FailRead(file, "the file got shorter while it was read");
@@ -147,7 +128,7 @@ PackageBytes ReadPackageFile(const std::filesystem::path& file, std::span<const 
     decipher.join();
   }
 
-  if (digest) out.md5 = md5.Hex();
+  if (digest) out.md5 = md5.FinishHex();
   return out;
 }
 

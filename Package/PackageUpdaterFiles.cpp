@@ -1,7 +1,6 @@
 #include "Package/PackageUpdaterFiles.h"
 
 #include <fcntl.h>
-#include <openssl/evp.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,8 +9,6 @@
 #include <mutex>
 #include <thread>
 #include <utility>
-
-#include "Utility/Hash.h"
 
 namespace Wrenfel::Package {
 
@@ -165,14 +162,11 @@ class PackageUpdaterWriters {
   std::vector<std::thread> threads_;
 };
 
-PackageUpdaterSink::PackageUpdaterSink(fs::path file) : file_(std::move(file)), md5_(EVP_MD_CTX_new()) {
-  if (md5_ == nullptr) throw std::bad_alloc();
-}
+PackageUpdaterSink::PackageUpdaterSink(fs::path file) : file_(std::move(file)) {}
 
 PackageUpdaterSink::~PackageUpdaterSink() {
   Stop();
   CloseFile();
-  EVP_MD_CTX_free(md5_);
 }
 
 void PackageUpdaterSink::Begin() {
@@ -184,7 +178,7 @@ void PackageUpdaterSink::Begin() {
   error_ = nullptr;
   failed_ = false;
   finished_ = false;
-  if (EVP_DigestInit_ex(md5_, EVP_md5(), nullptr) != 1) throw std::runtime_error("MD5 is not available");
+  md5_.Restart();
 }
 
 void PackageUpdaterSink::Write(std::span<const uint8_t> chunk) {
@@ -265,15 +259,12 @@ void PackageUpdaterSink::WriteBlock(const std::vector<uint8_t>* block) {
                         SYNC_FILE_RANGE_WRITE);
 #endif
       written_ += block->size();
-      EVP_DigestUpdate(md5_, block->data(), block->size());
+      md5_.Update(*block);
       return;
     }
     int fd = std::exchange(fd_, -1);
     if (::close(fd) != 0) throw fs::filesystem_error("cannot write", file_, detail::LastError());
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_DigestFinal_ex(md5_, digest, &length);
-    digest_ = Hash::HexEncode({digest, length});
+    digest_ = md5_.FinishHex();
   } catch (...) {
     Fail();
   }

@@ -17,7 +17,7 @@
 #include <system_error>
 #include <vector>
 
-struct evp_md_ctx_st;  // OpenSSL's EVP_MD_CTX
+#include "engine/crypto/Digest.h"
 
 namespace Wrenfel::Package {
 
@@ -105,7 +105,7 @@ class PackageUpdaterSink {
   // Opened by the main thread, then written and closed by one writer thread at a time (active_).
   int fd_ = -1;
   uint64_t written_ = 0;
-  evp_md_ctx_st* md5_ = nullptr;
+  engine::crypto::Digester md5_{engine::crypto::DigestKind::Md5};
 };
 
 }  // namespace Wrenfel::Package
