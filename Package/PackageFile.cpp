@@ -9,21 +9,22 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <new>
-#include <thread>
 
 #include "Crypto/RC4.h"
 #include "Package/PackageError.h"
+#include "engine/core/WorkerPool.h"
 #include "engine/crypto/Digest.h"
 
 namespace Wrenfel::Package {
 
 namespace {
 
-// Large packages are read in pieces: the calling thread reads and digests piece k while a
-// helper thread deciphers the pieces before it, so the MD5 pass and the RC4 pass run side by
+// Large packages are read in pieces: the calling thread reads and digests piece k while a job
+// on the engine's worker pool deciphers the pieces before it, so the MD5 pass and the RC4 pass run side by
 // side. The digest must see the stored bytes, so deciphering never overtakes it. Small packages
-// (the usual locale package) are not worth a thread.
+// (the usual locale package) are not worth the hand-over.
 constexpr size_t kPiece = 1 << 20;
 constexpr size_t kPipelineThreshold = 4 * kPiece;
 
@@ -93,23 +94,29 @@ PackageBytes ReadPackageFile(const std::filesystem::path& file, std::span<const 
     if (digest) md5.Update(data, out.size);
     cipher.XORKeyStreamInPlace(std::span<uint8_t>(data, out.size));
   } else {
-    // Bytes read and digested so far: the helper may decipher up to here. kAbort stops it.
+    // Bytes read and digested so far: the job may decipher up to here. kAbort stops it.
     constexpr size_t kAbort = SIZE_MAX;
     std::atomic<size_t> ready{0};
-    std::thread decipher([&] {
+    // Shared: the job still signals through it after the reader may have seen the end.
+    auto ended = std::make_shared<std::atomic<bool>>(false);
+    engine::WorkerPool::Post([&, ended] {
       size_t done = 0;
       while (done < out.size) {
         ready.wait(done, std::memory_order_acquire);
         const size_t upTo = ready.load(std::memory_order_acquire);
-        if (upTo == kAbort) return;
+        if (upTo == kAbort) break;
         cipher.XORKeyStreamInPlace(std::span<uint8_t>(data + done, upTo - done));
         done = upTo;
       }
+      ended->store(true, std::memory_order_release);
+      ended->notify_one();
     });
+    // The job works on this frame's locals: it must have ended before they go.
+    auto join = [&] { ended->wait(false, std::memory_order_acquire); };
     auto halt = [&] {
       ready.store(kAbort, std::memory_order_release);
       ready.notify_one();
-      decipher.join();
+      join();
     };
     try {
       for (size_t at = 0; at < out.size;) {
@@ -125,7 +132,7 @@ PackageBytes ReadPackageFile(const std::filesystem::path& file, std::span<const 
       halt();
       throw;
     }
-    decipher.join();
+    join();
   }
 
   if (digest) out.md5 = md5.FinishHex();

@@ -5,9 +5,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <condition_variable>
+#include <memory>
 #include <mutex>
-#include <thread>
 #include <utility>
 
 namespace Wrenfel::Package {
@@ -81,87 +80,6 @@ namespace {
 constexpr size_t kBlock = 1 << 20;
 }  // namespace
 
-// The writer threads: a queue of sinks that have work. A thread takes one block of one sink at a
-// time and puts the sink back at the end of the queue while it has more, so that 16 downloads
-// share the threads fairly; a sink is never worked on by two threads at once.
-class PackageUpdaterWriters {
- public:
-  static PackageUpdaterWriters& Instance() {
-    static PackageUpdaterWriters writers;
-    return writers;
-  }
-
-  std::mutex mutex;
-
-  // With the lock held: the sink has work.
-  void Schedule(PackageUpdaterSink& sink) {
-    if (sink.queued_ || sink.active_) return;
-    sink.queued_ = true;
-    ready_.push_back(&sink);
-    wake_.notify_one();
-  }
-
-  // With the lock held: takes the sink out of the queue and waits until no thread works on it.
-  void Unschedule(PackageUpdaterSink& sink, std::unique_lock<std::mutex>& lock) {
-    if (sink.queued_) {
-      std::erase(ready_, &sink);
-      sink.queued_ = false;
-    }
-    idle_.wait(lock, [&] { return !sink.active_; });
-  }
-
- private:
-  PackageUpdaterWriters() {
-    // Enough for the MD5 of a fast network, few enough to leave the main thread its core.
-    unsigned count = std::clamp(std::thread::hardware_concurrency() / 4, 1u, 4u);
-    for (unsigned i = 0; i < count; ++i) threads_.emplace_back([this] { Run(); });
-  }
-  ~PackageUpdaterWriters() {
-    {
-      std::lock_guard lock(mutex);
-      quit_ = true;
-    }
-    wake_.notify_all();
-    for (auto& thread : threads_) thread.join();
-  }
-
-  void Run() {
-    std::unique_lock lock(mutex);
-    for (;;) {
-      wake_.wait(lock, [this] { return quit_ || !ready_.empty(); });
-      if (quit_) return;
-      PackageUpdaterSink& sink = *ready_.front();
-      ready_.pop_front();
-      sink.queued_ = false;
-      std::vector<uint8_t> block;
-      bool ending = false;
-      if (!sink.blocks_.empty()) {
-        block = std::move(sink.blocks_.front());
-        sink.blocks_.pop_front();
-      } else if (sink.ending_) {
-        sink.ending_ = false;
-        ending = true;
-      } else {
-        continue;
-      }
-      sink.active_ = true;
-      lock.unlock();
-      sink.WriteBlock(ending ? nullptr : &block);
-      lock.lock();
-      sink.active_ = false;
-      if (ending) sink.finished_.store(true, std::memory_order_release);
-      if (!sink.blocks_.empty() || sink.ending_) Schedule(sink);
-      idle_.notify_all();
-    }
-  }
-
-  std::condition_variable wake_;
-  std::condition_variable idle_;
-  std::deque<PackageUpdaterSink*> ready_;
-  bool quit_ = false;
-  std::vector<std::thread> threads_;
-};
-
 PackageUpdaterSink::PackageUpdaterSink(fs::path file) : file_(std::move(file)) {}
 
 PackageUpdaterSink::~PackageUpdaterSink() {
@@ -175,7 +93,10 @@ void PackageUpdaterSink::Begin() {
   digest_.clear();
   size_ = 0;
   pending_.clear();
-  error_ = nullptr;
+  {
+    std::lock_guard lock(errorMutex_);
+    error_ = nullptr;
+  }
   failed_ = false;
   finished_ = false;
   md5_.Restart();
@@ -184,7 +105,7 @@ void PackageUpdaterSink::Begin() {
 void PackageUpdaterSink::Write(std::span<const uint8_t> chunk) {
   detail::Check(detail::UpdaterFileOp::Write, file_, "cannot write");
   if (failed_.load(std::memory_order_acquire)) {
-    std::lock_guard lock(PackageUpdaterWriters::Instance().mutex);
+    std::lock_guard lock(errorMutex_);
     std::rethrow_exception(error_);
   }
   if (fd_ < 0) Open();
@@ -212,18 +133,22 @@ void PackageUpdaterSink::Open() {
 }
 
 void PackageUpdaterSink::HandOver(bool ending) {
-  PackageUpdaterWriters& writers = PackageUpdaterWriters::Instance();
-  {
-    std::lock_guard lock(writers.mutex);
-    if (!pending_.empty()) blocks_.push_back(std::move(pending_));
-    if (ending) ending_ = true;
-    writers.Schedule(*this);
-  }
+  if (!pending_.empty())
+    writer_.Post([this, block = std::make_shared<std::vector<uint8_t>>(std::move(pending_))] {
+      WriteBlock(block.get());
+    });
   pending_ = {};
+  if (ending) {
+    writer_.Post([this] {
+      WriteBlock(nullptr);
+      finished_.store(true, std::memory_order_release);
+    });
+  }
 }
 
 void PackageUpdaterSink::Complete() {
   Stop();
+  std::lock_guard lock(errorMutex_);
   if (error_) std::rethrow_exception(error_);
 }
 
@@ -234,13 +159,7 @@ void PackageUpdaterSink::Discard() {
   fs::remove(file_, ignored);
 }
 
-void PackageUpdaterSink::Stop() {
-  PackageUpdaterWriters& writers = PackageUpdaterWriters::Instance();
-  std::unique_lock lock(writers.mutex);
-  writers.Unschedule(*this, lock);
-  blocks_.clear();
-  ending_ = false;
-}
+void PackageUpdaterSink::Stop() { writer_.Cancel(); }
 
 void PackageUpdaterSink::WriteBlock(const std::vector<uint8_t>* block) {
   if (failed_.load(std::memory_order_relaxed)) return;  // the rest of a failed attempt
@@ -271,7 +190,7 @@ void PackageUpdaterSink::WriteBlock(const std::vector<uint8_t>* block) {
 }
 
 void PackageUpdaterSink::Fail() {
-  std::lock_guard lock(PackageUpdaterWriters::Instance().mutex);
+  std::lock_guard lock(errorMutex_);
   error_ = std::current_exception();
   failed_.store(true, std::memory_order_release);
 }
