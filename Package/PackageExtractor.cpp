@@ -3,7 +3,6 @@
 #include <cctype>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <system_error>
 
 #include "Log/Format.h"
@@ -15,6 +14,7 @@
 #include "Package/PackageTips.h"
 #include "Utility/Util.h"
 #include "engine/core/Application.h"
+#include "engine/core/Files.h"
 #include "engine/http/HttpAwait.h"
 #include "engine/http/HttpRequest.h"
 
@@ -26,14 +26,6 @@ namespace {
 
 // A copy is written under this suffix and renamed over its target once it is whole.
 constexpr const char* kPartSuffix = ".extract";
-
-std::string ReadText(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw fs::filesystem_error("cannot open", file, std::make_error_code(std::errc::io_error));
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) throw fs::filesystem_error("cannot read", file, std::make_error_code(std::errc::io_error));
-  return text;
-}
 
 // A shipped file as the HTTP client reads it: Android hands out addresses already; a plain path
 // becomes a file:// address, with everything but unreserved characters and "/" escaped.
@@ -53,7 +45,9 @@ std::string ShippedFileUrl(const std::string& file) {
   return url;
 }
 
-PackageManifest ReadManifest(const fs::path& file) { return PackageManifest::Parse(ReadText(file)); }
+PackageManifest ReadManifest(const fs::path& file) {
+  return PackageManifest::Parse(engine::ReadFileText(file));
+}
 
 void WriteText(const fs::path& file, const std::string& text) {
   std::ofstream out(file, std::ios::binary | std::ios::trunc);

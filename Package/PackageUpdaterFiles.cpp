@@ -9,6 +9,8 @@
 #include <mutex>
 #include <utility>
 
+#include "engine/core/Files.h"
+
 namespace Wrenfel::Package {
 
 namespace fs = std::filesystem;
@@ -52,25 +54,9 @@ bool UpdaterRemove(const fs::path& file) {
 }
 
 void UpdaterWriteFile(const fs::path& file, std::string_view bytes) {
-  fs::path fresh = file;
-  fresh += ".new";
-  Check(UpdaterFileOp::Write, fresh, "cannot write");
-  std::FILE* out = std::fopen(fresh.c_str(), "wb");
-  if (out == nullptr) throw fs::filesystem_error("cannot write", fresh, LastError());
-  bool written = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size() && std::fflush(out) == 0;
-  std::error_code error = LastError();
-  if (std::fclose(out) != 0 && written) {
-    written = false;
-    error = LastError();
-  }
-  try {
-    if (!written) throw fs::filesystem_error("cannot write", fresh, error);
-    UpdaterRename(fresh, file);
-  } catch (...) {
-    std::error_code ignored;
-    fs::remove(fresh, ignored);
-    throw;
-  }
+  Check(UpdaterFileOp::Write, engine::AtomicWriteTemporary(file), "cannot write");
+  engine::WriteFileAtomic(
+      file, bytes, [](const fs::path& fresh) { Check(UpdaterFileOp::Rename, fresh, "cannot rename"); });
 }
 
 }  // namespace detail
