@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -7,29 +6,22 @@
 #include <string>
 
 #include "engine/core/Files.h"
+#include "tests/engine/TempFolderTest.h"
 
 namespace engine {
 namespace {
 
 namespace fs = std::filesystem;
 
-class FilesTest : public ::testing::Test {
+class FilesTest : public testing::TempFolderTest {
  protected:
-  void SetUp() override {
-    // Test cases run in processes of their own, side by side: one folder per process.
-    dir_ = fs::temp_directory_path() / ("wrenfel-files-test-" + std::to_string(::getpid()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
+  FilesTest() : TempFolderTest("wrenfel-files-test") {}
 
   static std::string Bytes(size_t size) {
     std::string bytes(size, '\0');
     for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(i * 31 + 7);
     return bytes;
   }
-
-  fs::path dir_;
 };
 
 TEST_F(FilesTest, ReadGivesTheWholeContentAsTextOrBytes) {

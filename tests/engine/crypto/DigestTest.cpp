@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -10,6 +9,7 @@
 
 #include "engine/crypto/CryptoError.h"
 #include "engine/crypto/Digest.h"
+#include "tests/engine/TempFolderTest.h"
 
 namespace engine::crypto {
 namespace {
@@ -77,16 +77,9 @@ TEST(DigestTest, DigestIntoRefusesAnOutputThatIsTooSmall) {
   EXPECT_THROW(DigestInto(DigestKind::Sha1, {}, out), CryptoError);
 }
 
-class DigestFileTest : public ::testing::Test {
+class DigestFileTest : public testing::TempFolderTest {
  protected:
-  void SetUp() override {
-    // Test cases run in processes of their own, side by side: one folder per process.
-    dir_ = fs::temp_directory_path() / ("wrenfel-digest-test-" + std::to_string(::getpid()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  fs::path dir_;
+  DigestFileTest() : TempFolderTest("wrenfel-digest-test") {}
 };
 
 TEST_F(DigestFileTest, AFileDigestEqualsTheDigestOfItsBytes) {
