@@ -55,8 +55,13 @@ bool UpdaterRemove(const fs::path& file) {
 
 void UpdaterWriteFile(const fs::path& file, std::string_view bytes) {
   Check(UpdaterFileOp::Write, engine::AtomicWriteTemporary(file), "cannot write");
-  engine::WriteFileAtomic(
-      file, bytes, [](const fs::path& fresh) { Check(UpdaterFileOp::Rename, fresh, "cannot rename"); });
+  // Unsynced: the manifest is written in the commit frame, right after the downloaded packages
+  // were renamed into place, and a sync would make the main thread wait until every one of them
+  // is on the disk (a stall of a quarter second for 320 MB here, longer on a phone). A manifest
+  // that a power cut takes back is repaired by the next update, which checks every package.
+  engine::WriteFileAtomic(file, bytes, {engine::Durability::Unsynced, [](const fs::path& fresh) {
+                                          Check(UpdaterFileOp::Rename, fresh, "cannot rename");
+                                        }});
 }
 
 }  // namespace detail

@@ -93,23 +93,23 @@ fs::path AtomicWriteTemporary(const fs::path& file) {
   return temporary;
 }
 
-void WriteFileAtomic(const fs::path& file, std::string_view bytes,
-                     const std::function<void(const fs::path& temporary)>& beforeRename) {
+void WriteFileAtomic(const fs::path& file, std::string_view bytes, const AtomicWriteOptions& options) {
+  const bool synced = options.durability == Durability::Synced;
   const fs::path temporary = AtomicWriteTemporary(file);
   try {
     Descriptor out(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
     if (out.Get() < 0) Fail("cannot write", temporary, errno);
     WriteAll(out.Get(), bytes.data(), bytes.size(), temporary);
-    if (::fsync(out.Get()) != 0) Fail("cannot write", temporary, errno);
+    if (synced && ::fsync(out.Get()) != 0) Fail("cannot write", temporary, errno);
     if (int error = out.Close()) Fail("cannot write", temporary, error);
-    if (beforeRename) beforeRename(temporary);
+    if (options.beforeRename) options.beforeRename(temporary);
     if (::rename(temporary.c_str(), file.c_str()) != 0) Fail("cannot rename", temporary, errno);
   } catch (...) {
     std::error_code ignored;
     fs::remove(temporary, ignored);
     throw;
   }
-  SyncFolder(file.parent_path());
+  if (synced) SyncFolder(file.parent_path());
 }
 
 void WriteFileAtomic(const fs::path& file, std::span<const uint8_t> bytes) {

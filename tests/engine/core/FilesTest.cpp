@@ -58,6 +58,8 @@ TEST_F(FilesTest, AtomicWriteReplacesTheContentAndLeavesNoTemporary) {
   EXPECT_EQ(ReadFileBytes(file), second);
   WriteFileAtomic(file, std::string_view());
   EXPECT_EQ(ReadFileText(file), "");
+  WriteFileAtomic(file, std::string_view("unsynced"), {Durability::Unsynced, nullptr});
+  EXPECT_EQ(ReadFileText(file), "unsynced");
   EXPECT_EQ(AtomicWriteTemporary(file), dir_ / "settings.json.new");
   EXPECT_FALSE(fs::exists(AtomicWriteTemporary(file)));
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
@@ -67,18 +69,20 @@ TEST_F(FilesTest, AFailedAtomicWriteKeepsTheOldContentAndRemovesTheTemporary) {
   const fs::path file = dir_ / "settings.json";
   WriteFileAtomic(file, std::string_view("old"));
 
-  // Refused just before the rename: the synced temporary goes, the old content stays.
-  fs::path seen;
-  EXPECT_THROW(WriteFileAtomic(file, std::string_view("new"),
-                               [&](const fs::path& temporary) {
-                                 seen = temporary;
-                                 EXPECT_EQ(ReadFileText(temporary), "new");
-                                 throw std::runtime_error("refused");
-                               }),
-               std::runtime_error);
-  EXPECT_EQ(seen, AtomicWriteTemporary(file));
-  EXPECT_EQ(ReadFileText(file), "old");
-  EXPECT_FALSE(fs::exists(seen));
+  // Refused just before the rename, synced or not: the written temporary goes, the old content
+  // stays.
+  for (Durability durability : {Durability::Synced, Durability::Unsynced}) {
+    fs::path seen;
+    auto refuse = [&](const fs::path& temporary) {
+      seen = temporary;
+      EXPECT_EQ(ReadFileText(temporary), "new");
+      throw std::runtime_error("refused");
+    };
+    EXPECT_THROW(WriteFileAtomic(file, std::string_view("new"), {durability, refuse}), std::runtime_error);
+    EXPECT_EQ(seen, AtomicWriteTemporary(file));
+    EXPECT_EQ(ReadFileText(file), "old");
+    EXPECT_FALSE(fs::exists(seen));
+  }
 
   // The rename itself fails: a folder stands where the file would go.
   fs::create_directories(dir_ / "taken" / "child");
