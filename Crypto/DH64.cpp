@@ -1,8 +1,9 @@
 #include "Crypto/DH64.h"
 
-#include <openssl/rand.h>
-
+#include <span>
 #include <stdexcept>
+
+#include "engine/crypto/Random.h"
 
 namespace Wrenfel::Crypto {
 
@@ -19,9 +20,7 @@ uint64_t DoubleModP(uint64_t a) { return a < DH64::p - a ? 2 * a : 2 * a - DH64:
 uint64_t RandomHalf() {
   for (;;) {
     uint32_t r = 0;
-    if (RAND_bytes(reinterpret_cast<unsigned char*>(&r), sizeof r) != 1) {
-      throw std::runtime_error("the secure random source failed");
-    }
+    engine::crypto::RandomBytes(std::span(reinterpret_cast<uint8_t*>(&r), sizeof r));
     const uint32_t v = r & 0x7fffffffu;
     if (v != 0x7fffffffu) return v;
   }

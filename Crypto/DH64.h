@@ -24,7 +24,7 @@ class DH64 {
 
   // A new private key from the system's cryptographically secure random source: two halves,
   // each uniform over 0 to 2^31 - 2, so bits 31 and 63 are always clear. Throws
-  // std::runtime_error if the random source fails.
+  // engine::crypto::CryptoError (a std::runtime_error) if the random source fails.
   static uint64_t PrivateKey();
 
   // g^privKey mod p. A zero private key throws std::invalid_argument "must great than zero".

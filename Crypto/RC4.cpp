@@ -6,7 +6,7 @@
 
 namespace Wrenfel::Crypto {
 
-RC4::RC4(std::span<const uint8_t> key) {
+RC4::RC4(std::span<const uint8_t> key, Loop loop) : loop_(loop) {
   if (key.empty()) throw std::out_of_range("RC4 key is empty");
   for (uint32_t k = 0; k < 256; ++k) s_[k] = k;
   uint32_t j = 0;
@@ -50,22 +50,32 @@ void RC4::XORKeyStreamInPlace(std::span<uint8_t> data) { Apply(data.data(), data
 
 namespace {
 
-// (a + b) mod 256 for an a below 256. On x86-64 this is a single add into the low byte of a's
+// (a + b) mod 256 for an a below 256. Native on x86-64 is a single add into the low byte of a's
 // register: its upper bits stay zero, so the result indexes the state directly, with no
 // separate zero extension on the loop's critical j chain. Compilers emit the extension for the
-// plain form, which costs about a fifth of the throughput.
+// plain form, which costs about a fifth of the throughput there.
+template <bool kNative>
 inline size_t AddMod256(size_t a, size_t b) {
 #if defined(__x86_64__) && defined(__GNUC__)
-  asm("addb %b1, %b0" : "+r"(a) : "r"(b) : "cc");
-  return a;
-#else
-  return (a + b) & 0xff;
+  if constexpr (kNative) {
+    asm("addb %b1, %b0" : "+r"(a) : "r"(b) : "cc");
+    return a;
+  }
 #endif
+  return (a + b) & 0xff;
 }
 
 }  // namespace
 
 void RC4::Apply(const uint8_t* in, uint8_t* out, size_t size) {
+  if (loop_ == Loop::Native)
+    ApplyWith<true>(in, out, size);
+  else
+    ApplyWith<false>(in, out, size);
+}
+
+template <bool kNative>
+void RC4::ApplyWith(const uint8_t* in, uint8_t* out, size_t size) {
   uint32_t* const s = s_;
   size_t i = m_;
   size_t j = n_;
@@ -74,21 +84,21 @@ void RC4::Apply(const uint8_t* in, uint8_t* out, size_t size) {
     // before this step's swap and patched in the rare case (j == next i) where the swap moved it.
     // Eight keystream bytes are gathered into one word and XORed with eight input bytes at once;
     // memcpy keeps the loads and stores alignment-free and lets in and out be the same buffer.
-    size_t si = s[AddMod256(i, 1)];
+    size_t si = s[AddMod256<kNative>(i, 1)];
     while (size >= 8) {
       uint64_t ks = 0;
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC unroll 8
 #endif
       for (int b = 0; b < 8; ++b) {
-        i = AddMod256(i, 1);
-        j = AddMod256(j, si);
+        i = AddMod256<kNative>(i, 1);
+        j = AddMod256<kNative>(j, si);
         const size_t sj = s[j];
-        const size_t next = AddMod256(i, 1);
+        const size_t next = AddMod256<kNative>(i, 1);
         size_t snext = s[next];
         s[i] = static_cast<uint32_t>(sj);
         s[j] = static_cast<uint32_t>(si);
-        ks |= static_cast<uint64_t>(s[AddMod256(si, sj)]) << (8 * b);
+        ks |= static_cast<uint64_t>(s[AddMod256<kNative>(si, sj)]) << (8 * b);
         if (__builtin_expect(j == next, 0)) {
           WRENFEL_RC4_KEEP_BRANCH();
           snext = si;

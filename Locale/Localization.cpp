@@ -7,6 +7,7 @@
 
 #include "Log/Log.h"
 #include "Package/PackageLoader.h"
+#include "Package/PackageTips.h"
 
 namespace Wrenfel::Locale {
 
@@ -118,6 +119,8 @@ bool Localization::LoadLocaleFile(const std::optional<std::string>& localeCode) 
   }
   localeDict_ = std::move(dict);
   localeCode_ = localeCode;
+  // From now on the package store's tips texts come from this store.
+  Package::PackageTips::SetLookup(&Localization::TryGet);
   OnLocalize();
   return true;
 }

@@ -1,29 +1,16 @@
 #include "Log/StaticFileLogger.h"
 
-#include <zip.h>
-
 #include <filesystem>
 #include <memory>
 #include <new>
 #include <stdexcept>
 #include <system_error>
 
+#include "engine/core/Zip.h"
+
 namespace Wrenfel {
 
 namespace fs = std::filesystem;
-
-namespace {
-
-[[noreturn]] void ThrowZipError(const std::string& what, const std::string& path, zip_error_t* error) {
-  std::string message = "StaticFileLogger: " + what + " \"" + path + "\": " + zip_error_strerror(error);
-  int sys = zip_error_code_system(error);
-  if (zip_error_system_type(error) == ZIP_ET_SYS && sys != 0) {
-    throw fs::filesystem_error(message, fs::path(path), std::error_code(sys, std::generic_category()));
-  }
-  throw std::runtime_error(message);
-}
-
-}  // namespace
 
 StaticFileLogger::~StaticFileLogger() { StaticFileLogger::Dispose(false); }
 
@@ -58,31 +45,15 @@ void StaticFileLogger::Dump() {
   if (!fileName_) throw std::logic_error("StaticFileLogger: Dump before Open");
   const std::string& path = logFile_;
 
-  int code = 0;
-  zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
-  if (!archive) {
-    zip_error_t error;
-    zip_error_init_with_code(&error, code);
-    std::unique_ptr<zip_error_t, void (*)(zip_error_t*)> guard(&error, zip_error_fini);
-    ThrowZipError("cannot create", path, &error);
-  }
-
-  // The source borrows the buffer; the archive is written, or discarded, before we return.
-  zip_source_t* source = zip_source_buffer(archive, builder_.data(), builder_.size(), 0);
-  if (!source || zip_file_add(archive, (*fileName_ + ".log").c_str(), source, ZIP_FL_ENC_UTF_8) < 0) {
-    if (source) zip_source_free(source);
-    std::string what = zip_strerror(archive);
-    zip_discard(archive);
-    throw std::runtime_error("StaticFileLogger: cannot add the log to \"" + path + "\": " + what);
-  }
-  if (zip_close(archive) < 0) {
-    zip_error_t error;
-    zip_error_init(&error);
-    zip_error_set(&error, zip_error_code_zip(zip_get_error(archive)),
-                  zip_error_code_system(zip_get_error(archive)));
-    std::unique_ptr<zip_error_t, void (*)(zip_error_t*)> guard(&error, zip_error_fini);
-    zip_discard(archive);
-    ThrowZipError("cannot write", path, &error);
+  const engine::ZipEntry entries[] = {{*fileName_ + ".log", builder_}};
+  try {
+    engine::WriteZipFile(path, entries);
+  } catch (const engine::ZipError& e) {
+    const std::string message = std::string("StaticFileLogger: ") + e.what();
+    if (e.SystemError() != 0)
+      throw fs::filesystem_error(message, fs::path(path),
+                                 std::error_code(e.SystemError(), std::generic_category()));
+    throw std::runtime_error(message);
   }
 }
 

@@ -11,15 +11,14 @@
 #include <vector>
 
 #include "Package/PackageFile.h"
-
-struct zip;
+#include "engine/core/Zip.h"
 
 namespace Wrenfel::Package {
 
 class PackageArchive {
  public:
   // Takes the deciphered bytes (held once, never copied) and parses the archive over them.
-  // Throws PackageError naming the package when the bytes are no zip archive libzip accepts, or
+  // Throws PackageError naming the package when the bytes are no zip archive the engine's reader accepts, or
   // when two entries share a name (a read would be ambiguous).
   PackageArchive(std::string packageName, PackageBuffer bytes, size_t size);
   ~PackageArchive();
@@ -45,7 +44,7 @@ class PackageArchive {
   std::string name_;
   PackageBuffer bytes_;
   size_t size_;
-  struct zip* zip_ = nullptr;
+  std::unique_ptr<engine::ZipReader> zip_;
 };
 
 }  // namespace Wrenfel::Package

@@ -3,18 +3,18 @@
 #include <cctype>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <system_error>
 
-#include "Locale/Localization.h"
 #include "Log/Format.h"
 #include "Log/Log.h"
 #include "Package/PackageConfig.h"
 #include "Package/PackageLoader.h"
 #include "Package/PackageManifest.h"
 #include "Package/PackageNotify.h"
+#include "Package/PackageTips.h"
 #include "Utility/Util.h"
 #include "engine/core/Application.h"
+#include "engine/core/Files.h"
 #include "engine/http/HttpAwait.h"
 #include "engine/http/HttpRequest.h"
 
@@ -26,14 +26,6 @@ namespace {
 
 // A copy is written under this suffix and renamed over its target once it is whole.
 constexpr const char* kPartSuffix = ".extract";
-
-std::string ReadText(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw fs::filesystem_error("cannot open", file, std::make_error_code(std::errc::io_error));
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) throw fs::filesystem_error("cannot read", file, std::make_error_code(std::errc::io_error));
-  return text;
-}
 
 // A shipped file as the HTTP client reads it: Android hands out addresses already; a plain path
 // becomes a file:// address, with everything but unreserved characters and "/" escaped.
@@ -53,7 +45,9 @@ std::string ShippedFileUrl(const std::string& file) {
   return url;
 }
 
-PackageManifest ReadManifest(const fs::path& file) { return PackageManifest::Parse(ReadText(file)); }
+PackageManifest ReadManifest(const fs::path& file) {
+  return PackageManifest::Parse(engine::ReadFileText(file));
+}
 
 void WriteText(const fs::path& file, const std::string& text) {
   std::ofstream out(file, std::ios::binary | std::ios::trunc);
@@ -64,7 +58,7 @@ void WriteText(const fs::path& file, const std::string& text) {
 
 void ShowTips(const char* key, bool isError) {
   std::optional<std::string> tips;
-  Locale::Localization::TryGet(key, tips);
+  PackageTips::TryGet(key, tips);
   PackageNotify::ChangeTips(tips, isError);
 }
 
@@ -166,7 +160,7 @@ engine::Task<bool> PackageExtractor::CopyFile(std::string srcFile, std::string d
     const engine::HttpResponse& response = request->Response();
     if (!response.succeeded) {
       std::optional<std::string> tips;
-      if (Locale::Localization::TryGet("CopyFileFail", tips) && tips)
+      if (PackageTips::TryGet("CopyFileFail", tips) && tips)
         tips = Format(*tips, srcFile, response.error);
       PackageNotify::ChangeTips(tips, true);
       // Not retried, and the extraction goes on without the file: a missing package is fetched

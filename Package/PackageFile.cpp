@@ -1,7 +1,6 @@
 #include "Package/PackageFile.h"
 
 #include <fcntl.h>
-#include <openssl/evp.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,41 +9,24 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <new>
-#include <thread>
 
 #include "Crypto/RC4.h"
 #include "Package/PackageError.h"
-#include "Utility/Hash.h"
+#include "engine/core/WorkerPool.h"
+#include "engine/crypto/Digest.h"
 
 namespace Wrenfel::Package {
 
 namespace {
 
-// Large packages are read in pieces: the calling thread reads and digests piece k while a
-// helper thread deciphers the pieces before it, so the MD5 pass and the RC4 pass run side by
+// Large packages are read in pieces: the calling thread reads and digests piece k while a job
+// on the engine's worker pool deciphers the pieces before it, so the MD5 pass and the RC4 pass run side by
 // side. The digest must see the stored bytes, so deciphering never overtakes it. Small packages
-// (the usual locale package) are not worth a thread.
+// (the usual locale package) are not worth the hand-over.
 constexpr size_t kPiece = 1 << 20;
 constexpr size_t kPipelineThreshold = 4 * kPiece;
-
-class Md5 {
- public:
-  Md5() : ctx_(EVP_MD_CTX_new()) {
-    if (!ctx_ || EVP_DigestInit_ex(ctx_, EVP_md5(), nullptr) != 1) throw PackageError("MD5 is not available");
-  }
-  ~Md5() { EVP_MD_CTX_free(ctx_); }
-  void Update(const uint8_t* data, size_t size) { EVP_DigestUpdate(ctx_, data, size); }
-  std::string Hex() {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int size = 0;
-    EVP_DigestFinal_ex(ctx_, digest, &size);
-    return Hash::HexEncode(std::span<const uint8_t>(digest, size));
-  }
-
- private:
-  EVP_MD_CTX* ctx_;
-};
 
 struct Fd {
   explicit Fd(int fd) : fd(fd) {}
@@ -105,30 +87,36 @@ PackageBytes ReadPackageFile(const std::filesystem::path& file, std::span<const 
   out.bytes = AllocatePackageBuffer(out.size);
   uint8_t* const data = out.bytes.get();
   Crypto::RC4 cipher(key);
-  Md5 md5;
+  engine::crypto::Digester md5(engine::crypto::DigestKind::Md5);
 
   if (out.size < kPipelineThreshold) {
     if (!ReadFull(fd.fd, data, out.size, file)) FailRead(file, "the file got shorter while it was read");
     if (digest) md5.Update(data, out.size);
     cipher.XORKeyStreamInPlace(std::span<uint8_t>(data, out.size));
   } else {
-    // Bytes read and digested so far: the helper may decipher up to here. kAbort stops it.
+    // Bytes read and digested so far: the job may decipher up to here. kAbort stops it.
     constexpr size_t kAbort = SIZE_MAX;
     std::atomic<size_t> ready{0};
-    std::thread decipher([&] {
+    // Shared: the job still signals through it after the reader may have seen the end.
+    auto ended = std::make_shared<std::atomic<bool>>(false);
+    engine::WorkerPool::Post([&, ended] {
       size_t done = 0;
       while (done < out.size) {
         ready.wait(done, std::memory_order_acquire);
         const size_t upTo = ready.load(std::memory_order_acquire);
-        if (upTo == kAbort) return;
+        if (upTo == kAbort) break;
         cipher.XORKeyStreamInPlace(std::span<uint8_t>(data + done, upTo - done));
         done = upTo;
       }
+      ended->store(true, std::memory_order_release);
+      ended->notify_one();
     });
+    // The job works on this frame's locals: it must have ended before they go.
+    auto join = [&] { ended->wait(false, std::memory_order_acquire); };
     auto halt = [&] {
       ready.store(kAbort, std::memory_order_release);
       ready.notify_one();
-      decipher.join();
+      join();
     };
     try {
       for (size_t at = 0; at < out.size;) {
@@ -144,10 +132,10 @@ PackageBytes ReadPackageFile(const std::filesystem::path& file, std::span<const 
       halt();
       throw;
     }
-    decipher.join();
+    join();
   }
 
-  if (digest) out.md5 = md5.Hex();
+  if (digest) out.md5 = md5.FinishHex();
   return out;
 }
 

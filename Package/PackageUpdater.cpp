@@ -1,25 +1,24 @@
 #include "Package/PackageUpdater.h"
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <stdexcept>
 #include <utility>
 
-#include "Locale/Localization.h"
 #include "Log/Format.h"
 #include "Log/Log.h"
 #include "Package/PackageConfig.h"
 #include "Package/PackageError.h"
 #include "Package/PackageLoader.h"
 #include "Package/PackageNotify.h"
+#include "Package/PackageTips.h"
 #include "Package/PackageUpdaterCommit.h"
 #include "Package/PackageUpdaterFiles.h"
 #include "Utility/CoroutineRunner.h"
 #include "Utility/Hash.h"
 #include "Utility/Util.h"
 #include "engine/core/Application.h"
+#include "engine/core/Files.h"
 #include "engine/http/HttpAwait.h"
 #include "engine/http/HttpRequest.h"
 
@@ -36,9 +35,9 @@ template <class... A>
 void Tips(std::string_view key, bool isError, const A&... args) {
   std::optional<std::string> text;
   if constexpr (sizeof...(A) > 0) {
-    if (Locale::Localization::TryGet(key, text) && text) text = Format(*text, args...);
+    if (PackageTips::TryGet(key, text) && text) text = Format(*text, args...);
   } else {
-    Locale::Localization::TryGet(key, text);
+    PackageTips::TryGet(key, text);
   }
   PackageNotify::ChangeTips(text, isError);
 }
@@ -49,14 +48,6 @@ std::string JoinUrl(const std::string& base, const std::string& filePath) {
 }
 
 fs::path DataFolder() { return fs::path(engine::Application::DataFolder()); }
-
-std::string ReadText(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in)
-    throw fs::filesystem_error("cannot read", file,
-                               std::make_error_code(std::errc::no_such_file_or_directory));
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 std::string Describe(std::exception_ptr error) {
   try {
@@ -193,7 +184,7 @@ engine::Task<> PackageUpdater::DownloadPackageManifest(ReportManifest reportMani
   // Read again here: the file, not the manifest in force, is what the server's digest is of.
   fs::path local = DataFolder() / PackageConfig::PackageManifest;
   if (Hash::FileMD5(local.string()) == remoteHash) {
-    reportManifest(PackageManifest::Parse(ReadText(local)), std::nullopt);
+    reportManifest(PackageManifest::Parse(engine::ReadFileText(local)), std::nullopt);
     co_return;
   }
   co_await DownloadFile(std::string(PackageConfig::PackageManifest),

@@ -1,17 +1,15 @@
 #include "Package/PackageUpdaterFiles.h"
 
 #include <fcntl.h>
-#include <openssl/evp.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <condition_variable>
+#include <memory>
 #include <mutex>
-#include <thread>
 #include <utility>
 
-#include "Utility/Hash.h"
+#include "engine/core/Files.h"
 
 namespace Wrenfel::Package {
 
@@ -56,25 +54,14 @@ bool UpdaterRemove(const fs::path& file) {
 }
 
 void UpdaterWriteFile(const fs::path& file, std::string_view bytes) {
-  fs::path fresh = file;
-  fresh += ".new";
-  Check(UpdaterFileOp::Write, fresh, "cannot write");
-  std::FILE* out = std::fopen(fresh.c_str(), "wb");
-  if (out == nullptr) throw fs::filesystem_error("cannot write", fresh, LastError());
-  bool written = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size() && std::fflush(out) == 0;
-  std::error_code error = LastError();
-  if (std::fclose(out) != 0 && written) {
-    written = false;
-    error = LastError();
-  }
-  try {
-    if (!written) throw fs::filesystem_error("cannot write", fresh, error);
-    UpdaterRename(fresh, file);
-  } catch (...) {
-    std::error_code ignored;
-    fs::remove(fresh, ignored);
-    throw;
-  }
+  Check(UpdaterFileOp::Write, engine::AtomicWriteTemporary(file), "cannot write");
+  // Unsynced: the manifest is written in the commit frame, right after the downloaded packages
+  // were renamed into place, and a sync would make the main thread wait until every one of them
+  // is on the disk (a stall of a quarter second for 320 MB here, longer on a phone). A manifest
+  // that a power cut takes back is repaired by the next update, which checks every package.
+  engine::WriteFileAtomic(file, bytes, {engine::Durability::Unsynced, [](const fs::path& fresh) {
+                                          Check(UpdaterFileOp::Rename, fresh, "cannot rename");
+                                        }});
 }
 
 }  // namespace detail
@@ -84,95 +71,11 @@ namespace {
 constexpr size_t kBlock = 1 << 20;
 }  // namespace
 
-// The writer threads: a queue of sinks that have work. A thread takes one block of one sink at a
-// time and puts the sink back at the end of the queue while it has more, so that 16 downloads
-// share the threads fairly; a sink is never worked on by two threads at once.
-class PackageUpdaterWriters {
- public:
-  static PackageUpdaterWriters& Instance() {
-    static PackageUpdaterWriters writers;
-    return writers;
-  }
-
-  std::mutex mutex;
-
-  // With the lock held: the sink has work.
-  void Schedule(PackageUpdaterSink& sink) {
-    if (sink.queued_ || sink.active_) return;
-    sink.queued_ = true;
-    ready_.push_back(&sink);
-    wake_.notify_one();
-  }
-
-  // With the lock held: takes the sink out of the queue and waits until no thread works on it.
-  void Unschedule(PackageUpdaterSink& sink, std::unique_lock<std::mutex>& lock) {
-    if (sink.queued_) {
-      std::erase(ready_, &sink);
-      sink.queued_ = false;
-    }
-    idle_.wait(lock, [&] { return !sink.active_; });
-  }
-
- private:
-  PackageUpdaterWriters() {
-    // Enough for the MD5 of a fast network, few enough to leave the main thread its core.
-    unsigned count = std::clamp(std::thread::hardware_concurrency() / 4, 1u, 4u);
-    for (unsigned i = 0; i < count; ++i) threads_.emplace_back([this] { Run(); });
-  }
-  ~PackageUpdaterWriters() {
-    {
-      std::lock_guard lock(mutex);
-      quit_ = true;
-    }
-    wake_.notify_all();
-    for (auto& thread : threads_) thread.join();
-  }
-
-  void Run() {
-    std::unique_lock lock(mutex);
-    for (;;) {
-      wake_.wait(lock, [this] { return quit_ || !ready_.empty(); });
-      if (quit_) return;
-      PackageUpdaterSink& sink = *ready_.front();
-      ready_.pop_front();
-      sink.queued_ = false;
-      std::vector<uint8_t> block;
-      bool ending = false;
-      if (!sink.blocks_.empty()) {
-        block = std::move(sink.blocks_.front());
-        sink.blocks_.pop_front();
-      } else if (sink.ending_) {
-        sink.ending_ = false;
-        ending = true;
-      } else {
-        continue;
-      }
-      sink.active_ = true;
-      lock.unlock();
-      sink.WriteBlock(ending ? nullptr : &block);
-      lock.lock();
-      sink.active_ = false;
-      if (ending) sink.finished_.store(true, std::memory_order_release);
-      if (!sink.blocks_.empty() || sink.ending_) Schedule(sink);
-      idle_.notify_all();
-    }
-  }
-
-  std::condition_variable wake_;
-  std::condition_variable idle_;
-  std::deque<PackageUpdaterSink*> ready_;
-  bool quit_ = false;
-  std::vector<std::thread> threads_;
-};
-
-PackageUpdaterSink::PackageUpdaterSink(fs::path file) : file_(std::move(file)), md5_(EVP_MD_CTX_new()) {
-  if (md5_ == nullptr) throw std::bad_alloc();
-}
+PackageUpdaterSink::PackageUpdaterSink(fs::path file) : file_(std::move(file)) {}
 
 PackageUpdaterSink::~PackageUpdaterSink() {
   Stop();
   CloseFile();
-  EVP_MD_CTX_free(md5_);
 }
 
 void PackageUpdaterSink::Begin() {
@@ -181,16 +84,19 @@ void PackageUpdaterSink::Begin() {
   digest_.clear();
   size_ = 0;
   pending_.clear();
-  error_ = nullptr;
+  {
+    std::lock_guard lock(errorMutex_);
+    error_ = nullptr;
+  }
   failed_ = false;
   finished_ = false;
-  if (EVP_DigestInit_ex(md5_, EVP_md5(), nullptr) != 1) throw std::runtime_error("MD5 is not available");
+  md5_.Restart();
 }
 
 void PackageUpdaterSink::Write(std::span<const uint8_t> chunk) {
   detail::Check(detail::UpdaterFileOp::Write, file_, "cannot write");
   if (failed_.load(std::memory_order_acquire)) {
-    std::lock_guard lock(PackageUpdaterWriters::Instance().mutex);
+    std::lock_guard lock(errorMutex_);
     std::rethrow_exception(error_);
   }
   if (fd_ < 0) Open();
@@ -218,18 +124,22 @@ void PackageUpdaterSink::Open() {
 }
 
 void PackageUpdaterSink::HandOver(bool ending) {
-  PackageUpdaterWriters& writers = PackageUpdaterWriters::Instance();
-  {
-    std::lock_guard lock(writers.mutex);
-    if (!pending_.empty()) blocks_.push_back(std::move(pending_));
-    if (ending) ending_ = true;
-    writers.Schedule(*this);
-  }
+  if (!pending_.empty())
+    writer_.Post([this, block = std::make_shared<std::vector<uint8_t>>(std::move(pending_))] {
+      WriteBlock(block.get());
+    });
   pending_ = {};
+  if (ending) {
+    writer_.Post([this] {
+      WriteBlock(nullptr);
+      finished_.store(true, std::memory_order_release);
+    });
+  }
 }
 
 void PackageUpdaterSink::Complete() {
   Stop();
+  std::lock_guard lock(errorMutex_);
   if (error_) std::rethrow_exception(error_);
 }
 
@@ -240,13 +150,7 @@ void PackageUpdaterSink::Discard() {
   fs::remove(file_, ignored);
 }
 
-void PackageUpdaterSink::Stop() {
-  PackageUpdaterWriters& writers = PackageUpdaterWriters::Instance();
-  std::unique_lock lock(writers.mutex);
-  writers.Unschedule(*this, lock);
-  blocks_.clear();
-  ending_ = false;
-}
+void PackageUpdaterSink::Stop() { writer_.Cancel(); }
 
 void PackageUpdaterSink::WriteBlock(const std::vector<uint8_t>* block) {
   if (failed_.load(std::memory_order_relaxed)) return;  // the rest of a failed attempt
@@ -265,22 +169,19 @@ void PackageUpdaterSink::WriteBlock(const std::vector<uint8_t>* block) {
                         SYNC_FILE_RANGE_WRITE);
 #endif
       written_ += block->size();
-      EVP_DigestUpdate(md5_, block->data(), block->size());
+      md5_.Update(*block);
       return;
     }
     int fd = std::exchange(fd_, -1);
     if (::close(fd) != 0) throw fs::filesystem_error("cannot write", file_, detail::LastError());
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_DigestFinal_ex(md5_, digest, &length);
-    digest_ = Hash::HexEncode({digest, length});
+    digest_ = md5_.FinishHex();
   } catch (...) {
     Fail();
   }
 }
 
 void PackageUpdaterSink::Fail() {
-  std::lock_guard lock(PackageUpdaterWriters::Instance().mutex);
+  std::lock_guard lock(errorMutex_);
   error_ = std::current_exception();
   failed_.store(true, std::memory_order_release);
 }

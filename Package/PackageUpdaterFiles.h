@@ -7,17 +7,18 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
-#include <deque>
 #include <exception>
 #include <filesystem>
 #include <functional>
+#include <mutex>
 #include <span>
 #include <string>
 #include <string_view>
 #include <system_error>
 #include <vector>
 
-struct evp_md_ctx_st;  // OpenSSL's EVP_MD_CTX
+#include "engine/core/WorkerPool.h"
+#include "engine/crypto/Digest.h"
 
 namespace Wrenfel::Package {
 
@@ -44,13 +45,13 @@ void UpdaterWriteFile(const std::filesystem::path& file, std::string_view bytes)
 
 }  // namespace detail
 
-// A package download on its way to its ".tmp" file. Chunks are collected into blocks that a
-// few writer threads, shared by all sinks, write and digest with MD5 on the way, each sink's
-// blocks in order: the frame loop only copies bytes, and the finished file's digest is known
+// A package download on its way to its ".tmp" file. Chunks are collected into blocks that the
+// engine's worker pool writes and digests with MD5 on the way, each sink's blocks in order (one
+// strand per sink): the frame loop only copies bytes, and the finished file's digest is known
 // without reading it again. The file is created (or emptied) with the first chunk of an attempt;
 // an attempt that ends without any byte still leaves an empty file.
 //
-// All members are called on the main thread. A write error on a writer thread fails the next
+// All members are called on the main thread. A write error on a worker thread fails the next
 // Write, or shows in Complete.
 class PackageUpdaterSink {
  public:
@@ -78,12 +79,10 @@ class PackageUpdaterSink {
   uint64_t Size() const { return size_; }
 
  private:
-  friend class PackageUpdaterWriters;
-
   void Open();
   void HandOver(bool ending);
   void Stop();
-  // On a writer thread: one block, or the end of the file when block is null.
+  // On a worker thread: one block, or the end of the file when block is null.
   void WriteBlock(const std::vector<uint8_t>* block);
   void Fail();
   void CloseFile();
@@ -93,19 +92,18 @@ class PackageUpdaterSink {
   uint64_t size_ = 0;
   std::vector<uint8_t> pending_;  // main thread: bytes not handed over yet
 
-  // Guarded by the writers' lock.
-  std::deque<std::vector<uint8_t>> blocks_;
-  bool ending_ = false;  // the end of the file is still to be written
-  bool queued_ = false;  // waiting for a writer thread
-  bool active_ = false;  // a writer thread works on it
-  std::exception_ptr error_;
+  std::mutex errorMutex_;
+  std::exception_ptr error_;  // guarded by errorMutex_
   std::atomic<bool> failed_{false};
   std::atomic<bool> finished_{false};
 
-  // Opened by the main thread, then written and closed by one writer thread at a time (active_).
+  // Opened by the main thread, then written and closed by the sink's strand.
   int fd_ = -1;
   uint64_t written_ = 0;
-  evp_md_ctx_st* md5_ = nullptr;
+  engine::crypto::Digester md5_{engine::crypto::DigestKind::Md5};
+
+  // Last: destroyed first, so that no block is written into a sink being torn down.
+  engine::WorkerStrand writer_;
 };
 
 }  // namespace Wrenfel::Package

@@ -1,26 +1,21 @@
 #pragma once
 
-#include <openssl/evp.h>
-
 #include <cstdint>
 #include <span>
 #include <string>
+
+#include "engine/crypto/Digest.h"
 
 namespace quillet {
 
 // Incremental MD5 written as 32 lower-case hexadecimal digits.
 class Md5 {
  public:
-  Md5();
-  ~Md5();
-  Md5(const Md5&) = delete;
-  Md5& operator=(const Md5&) = delete;
-
-  void Update(std::span<const uint8_t> bytes);
-  std::string FinishHex();
+  void Update(std::span<const uint8_t> bytes) { digest_.Update(bytes); }
+  std::string FinishHex() { return digest_.FinishHex(); }
 
  private:
-  EVP_MD_CTX* context_;
+  engine::crypto::Digester digest_{engine::crypto::DigestKind::Md5};
 };
 
 }  // namespace quillet

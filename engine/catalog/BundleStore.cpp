@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "engine/catalog/Digest.h"
+#include "engine/core/Files.h"
 #include "engine/http/HttpRequest.h"
 
 namespace engine {
@@ -30,32 +31,20 @@ bool StaysBelow(const std::string& relative) {
 }  // namespace
 
 Outcome<std::string> ReadWholeFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return Outcome<std::string>::Fail("cannot read " + path.string());
-  std::ostringstream out;
-  out << in.rdbuf();
-  if (in.bad()) return Outcome<std::string>::Fail("cannot read " + path.string());
-  return Outcome<std::string>::Ok(out.str());
+  try {
+    return Outcome<std::string>::Ok(ReadFileText(path));
+  } catch (const std::filesystem::filesystem_error&) {
+    return Outcome<std::string>::Fail("cannot read " + path.string());
+  }
 }
 
 Outcome<void> WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes) {
   std::error_code ec;
   std::filesystem::create_directories(path.parent_path(), ec);
-  auto temp = path;
-  temp += ".tmp";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) {
-      std::filesystem::remove(temp, ec);
-      return Outcome<void>::Fail("cannot write " + temp.string());
-    }
-  }
-  std::filesystem::rename(temp, path, ec);
-  if (ec) {
-    std::filesystem::remove(temp, ec);
-    return Outcome<void>::Fail("cannot rename " + temp.string() + " into place");
+  try {
+    WriteFileAtomic(path, bytes);
+  } catch (const std::filesystem::filesystem_error& e) {
+    return Outcome<void>::Fail("cannot write " + e.path1().string() + ": " + e.code().message());
   }
   return Outcome<void>::Ok();
 }

@@ -22,8 +22,9 @@ namespace engine {
 
 class HttpRequest;
 
+// The catalog's results over engine/core/Files.h: the whole file, and the atomic write (the folder
+// is made when missing).
 Outcome<std::string> ReadWholeFile(const std::filesystem::path& path);
-// Writes to "<path>.tmp", then renames it over path, so a crash never leaves half a file.
 Outcome<void> WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes);
 
 // An address the catalog downloads: http:// or https:// (any letter case).

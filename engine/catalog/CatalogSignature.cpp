@@ -4,22 +4,11 @@
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 
-#include <memory>
-
 #include "engine/catalog/Digest.h"
+#include "engine/crypto/Handles.h"
 
 namespace engine {
 namespace {
-
-struct PkeyFree {
-  void operator()(EVP_PKEY* k) const { EVP_PKEY_free(k); }
-};
-struct BioFree {
-  void operator()(BIO* b) const { BIO_free(b); }
-};
-struct MdCtxFree {
-  void operator()(EVP_MD_CTX* ctx) const { EVP_MD_CTX_free(ctx); }
-};
 
 std::string_view TrimEnd(std::string_view s) {
   while (!s.empty() && (s.back() == '\n' || s.back() == '\r' || s.back() == ' ' || s.back() == '\t'))
@@ -33,10 +22,8 @@ Outcome<void> VerifyCatalogSignature(std::string_view publicKeyPem, std::string_
                                      std::string_view signatureText) {
   if (publicKeyPem.empty()) return Outcome<void>::Fail("no catalog public key is configured");
 
-  std::unique_ptr<BIO, BioFree> bio(
-      BIO_new_mem_buf(publicKeyPem.data(), static_cast<int>(publicKeyPem.size())));
-  std::unique_ptr<EVP_PKEY, PkeyFree> key(bio ? PEM_read_bio_PUBKEY(bio.get(), nullptr, nullptr, nullptr)
-                                              : nullptr);
+  crypto::BioHandle bio(BIO_new_mem_buf(publicKeyPem.data(), static_cast<int>(publicKeyPem.size())));
+  crypto::KeyHandle key(bio ? PEM_read_bio_PUBKEY(bio.get(), nullptr, nullptr, nullptr) : nullptr);
   if (!key) return Outcome<void>::Fail("the catalog public key is not a readable PEM public key");
   if (EVP_PKEY_get_id(key.get()) != EVP_PKEY_ED25519)
     return Outcome<void>::Fail("the catalog public key is not an Ed25519 key");
@@ -45,7 +32,7 @@ Outcome<void> VerifyCatalogSignature(std::string_view publicKeyPem, std::string_
   if (!signature || signature.Value().size() != 64)
     return Outcome<void>::Fail("the catalog signature is malformed (expected 128 hexadecimal digits)");
 
-  std::unique_ptr<EVP_MD_CTX, MdCtxFree> ctx(EVP_MD_CTX_new());
+  crypto::DigestContextHandle ctx(EVP_MD_CTX_new());
   if (!ctx || EVP_DigestVerifyInit(ctx.get(), nullptr, nullptr, nullptr, key.get()) != 1)
     return Outcome<void>::Fail("cannot start the catalog signature check");
   const auto& sig = signature.Value();

@@ -5,9 +5,6 @@
 // JSON cannot hold are written as the texts "NaN", "Infinity" and "-Infinity".
 #include "engine/core/Preferences.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -24,6 +21,7 @@
 
 #include "engine/core/Application.h"
 #include "engine/core/Console.h"
+#include "engine/core/Files.h"
 
 namespace engine {
 namespace fs = std::filesystem;
@@ -129,15 +127,14 @@ void LoadLocked(Store& s) {
   fs::path file = fs::path(Application::DataFolder()) / Preferences::kFileName;
   std::error_code ec;
   if (!fs::exists(file, ec)) return;
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
+  std::string text;
+  try {
+    text = ReadFileText(file);
+  } catch (const fs::filesystem_error&) {
     SetAside(file, "it cannot be opened");
     return;
   }
-  std::stringstream text;
-  text << in.rdbuf();
-  in.close();
-  json doc = json::parse(text.str(), nullptr, /*allow_exceptions=*/false);
+  json doc = json::parse(text, nullptr, /*allow_exceptions=*/false);
   if (doc.is_discarded()) return SetAside(file, "not JSON");
   if (!doc.is_object() || !doc.contains("values") || !doc["values"].is_object())
     return SetAside(file, "no \"values\" object");
@@ -170,21 +167,6 @@ void Set(const std::string& key, T value) {
   std::lock_guard lock(s.mutex);
   LoadLocked(s);
   s.values[key] = std::move(value);
-}
-
-bool WriteAll(int fd, const std::string& data) {
-  const char* p = data.data();
-  std::size_t left = data.size();
-  while (left > 0) {
-    ssize_t n = ::write(fd, p, left);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    p += n;
-    left -= static_cast<std::size_t>(n);
-  }
-  return true;
 }
 
 }  // namespace
@@ -237,33 +219,17 @@ bool Preferences::Save() {
 
   fs::path folder = Application::DataFolder();
   fs::path file = folder / kFileName;
-  fs::path temp = file;
-  temp += ".new";
   auto fail = [&](const std::string& why) {
     Console::Error("Preferences could not be saved to " + file.string() + ": " + why);
-    std::error_code ignored;
-    fs::remove(temp, ignored);
     return false;
   };
   std::error_code ec;
   fs::create_directories(folder, ec);
   if (ec) return fail(ec.message());
-  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return fail(std::strerror(errno));
-  bool written = WriteAll(fd, data) && ::fsync(fd) == 0;
-  int writeErrno = errno;
-  if (::close(fd) != 0 && written) {
-    written = false;
-    writeErrno = errno;
-  }
-  if (!written) return fail(std::strerror(writeErrno));
-  fs::rename(temp, file, ec);
-  if (ec) return fail(ec.message());
-  // Make the rename itself durable.
-  int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
+  try {
+    WriteFileAtomic(file, data);
+  } catch (const fs::filesystem_error& e) {
+    return fail(e.code().message());
   }
   return true;
 }

@@ -2,14 +2,13 @@
 #include "engine/core/Resources.h"
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 
 #include "engine/core/Application.h"
 #include "engine/core/ComponentTypes.h"
 #include "engine/core/Console.h"
 #include "engine/core/EngineInternal.h"
+#include "engine/core/Files.h"
 
 namespace engine {
 namespace fs = std::filesystem;
@@ -106,10 +105,13 @@ ObjectTemplate ObjectTemplate::FromJson(const json& j) {
 std::optional<json> Resources::LoadJson(const std::string& path) {
   auto file = Locate(path);
   if (!file) return std::nullopt;
-  std::ifstream in(*file, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  json doc = json::parse(text.str(), nullptr, /*allow_exceptions=*/false);
+  std::string text;
+  try {
+    text = ReadFileText(*file);
+  } catch (const std::filesystem::filesystem_error&) {
+    // Reported below like a file that holds no JSON.
+  }
+  json doc = json::parse(text, nullptr, /*allow_exceptions=*/false);
   if (doc.is_discarded()) {
     Console::Error("Resources: " + file->string() + " is not valid JSON");
     return std::nullopt;

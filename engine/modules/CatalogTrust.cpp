@@ -2,8 +2,6 @@
 
 #include <cctype>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -12,6 +10,7 @@
 #include "engine/catalog/ContentCatalog.h"
 #include "engine/catalog/Digest.h"
 #include "engine/core/Application.h"
+#include "engine/core/Files.h"
 
 namespace engine::modules::detail {
 
@@ -58,10 +57,14 @@ Outcome<std::string> ReadSignedBundle(const Location& bundle, const BundleSizeDa
   using Bytes = Outcome<std::string>;
   auto path = BundlePath(bundle, data);
   if (!path) return Bytes::Fail(path.Error());
-  std::ifstream in(path.Value(), std::ios::binary);
-  if (!in) return Bytes::Fail("bundle " + data.bundleName + " is not at " + path.Value().string());
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return Bytes::Fail("bundle " + data.bundleName + " cannot be read");
+  std::string bytes;
+  try {
+    bytes = ReadFileText(path.Value());
+  } catch (const std::filesystem::filesystem_error& e) {
+    if (e.code() == std::errc::no_such_file_or_directory)
+      return Bytes::Fail("bundle " + data.bundleName + " is not at " + path.Value().string());
+    return Bytes::Fail("bundle " + data.bundleName + " cannot be read");
+  }
   if (static_cast<int64_t>(bytes.size()) != data.size || Sha256Hex(bytes) != data.sha256)
     return Bytes::Fail("bundle " + data.bundleName + " at " + path.Value().string() +
                        " does not match the signed catalog");

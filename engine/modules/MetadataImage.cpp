@@ -1,10 +1,9 @@
 #include "engine/modules/MetadataImage.h"
 
-#include <openssl/sha.h>
-
 #include <cstring>
 #include <stdexcept>
 
+#include "engine/crypto/Digest.h"
 #include "engine/modules/ModuleState.h"
 
 namespace engine::modules {
@@ -12,8 +11,8 @@ namespace engine::modules {
 namespace {
 
 constexpr char kMagic[4] = {'W', 'M', 'I', 'M'};
-constexpr std::size_t kDigestBytes = SHA256_DIGEST_LENGTH;
-constexpr std::size_t kHeaderBytes = 8;  // magic, version, kind, reserved
+constexpr std::size_t kDigestBytes = 32;  // SHA-256
+constexpr std::size_t kHeaderBytes = 8;   // magic, version, kind, reserved
 constexpr std::size_t kMaxNameBytes = 255;
 constexpr std::size_t kMaxEntryBytes = 1024;
 
@@ -102,7 +101,8 @@ std::string WriteMetadataImage(const MetadataImage& image) {
     out += entry;
   }
   unsigned char digest[kDigestBytes];
-  SHA256(reinterpret_cast<const unsigned char*>(out.data()), out.size(), digest);
+  crypto::DigestInto(crypto::DigestKind::Sha256,
+                     std::span(reinterpret_cast<const std::uint8_t*>(out.data()), out.size()), digest);
   out.append(reinterpret_cast<const char*>(digest), kDigestBytes);
   return out;
 }
@@ -121,7 +121,7 @@ ReadImage ReadMetadataImage(std::span<const std::uint8_t> bytes) {
     return result;
   }
   unsigned char digest[kDigestBytes];
-  SHA256(body.data(), body.size(), digest);
+  crypto::DigestInto(crypto::DigestKind::Sha256, body, digest);
   if (std::memcmp(digest, bytes.data() + body.size(), kDigestBytes) != 0) {
     result.code = ResultCode::DigestMismatch;
     return result;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -87,12 +89,37 @@ const KeystreamVector kRfc6229[] = {
 };
 
 TEST(RC4Test, KeystreamMatchesRfc6229) {
-  for (const auto& v : kRfc6229) {
-    SCOPED_TRACE(std::string("key ") + v.key + " offset " + std::to_string(v.offset));
-    RC4 cipher(FromHex(v.key));
-    const std::vector<uint8_t> zeros(v.offset + 16, 0);
-    const auto ks = cipher.XORKeyStream(zeros);
-    EXPECT_EQ(ToHex(ks.data() + v.offset, 16), v.keystream);
+  for (RC4::Loop loop : {RC4::Loop::Native, RC4::Loop::Portable}) {
+    for (const auto& v : kRfc6229) {
+      SCOPED_TRACE(std::string("key ") + v.key + " offset " + std::to_string(v.offset) +
+                   (loop == RC4::Loop::Native ? " native" : " portable"));
+      RC4 cipher(FromHex(v.key), loop);
+      const std::vector<uint8_t> zeros(v.offset + 16, 0);
+      const auto ks = cipher.XORKeyStream(zeros);
+      EXPECT_EQ(ToHex(ks.data() + v.offset, 16), v.keystream);
+    }
+  }
+}
+
+// The native loop (inline assembly on x86-64) and the portable loop that the phones run give one
+// keystream, over random keys and random splits of random data.
+TEST(RC4Test, NativeAndPortableLoopsAgreeOnRandomData) {
+  std::mt19937 random(20261227);
+  for (int round = 0; round < 50; ++round) {
+    std::vector<uint8_t> key(1 + random() % 64);
+    for (uint8_t& b : key) b = static_cast<uint8_t>(random());
+    std::vector<uint8_t> data(random() % 5000);
+    for (uint8_t& b : data) b = static_cast<uint8_t>(random());
+    RC4 native(key, RC4::Loop::Native);
+    RC4 portable(key, RC4::Loop::Portable);
+    std::vector<uint8_t> a = data, b = data;
+    for (size_t at = 0; at < data.size();) {
+      const size_t piece = std::min<size_t>(random() % 300, data.size() - at);
+      native.XORKeyStreamInPlace(std::span(a).subspan(at, piece));
+      portable.XORKeyStreamInPlace(std::span(b).subspan(at, piece));
+      at += piece;
+    }
+    ASSERT_EQ(a, b) << "round " << round;
   }
 }
 

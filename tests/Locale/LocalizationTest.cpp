@@ -11,6 +11,7 @@
 #include "Log/Log.h"
 #include "Package/PackageConfig.h"
 #include "Package/PackageLoader.h"
+#include "Package/PackageTips.h"
 #include "engine/core/Console.h"
 #include "engine/core/TestSupport.h"
 #include "tools/pack/PackWriter.h"
@@ -125,6 +126,26 @@ TEST_F(LocalizationTest, SettingACodeLoadsItsTextsAndRaisesWithThemInForce) {
   EXPECT_FALSE(Localization::TryGet("Only.en", value));
   EXPECT_EQ(value, std::nullopt);
   EXPECT_THAT(TakeErrors(), IsEmpty());
+}
+
+// The package store asks for its tips texts through its look-up slot, which the first load fills.
+TEST_F(LocalizationTest, ALoadedLocaleServesThePackageStoresTips) {
+  Package::PackageTips::SetLookup(nullptr);
+  Ship({kEnglish});
+  Localization::SetLocaleCode("fr");  // no such file: nothing is installed
+  EXPECT_EQ(Package::PackageTips::GetLookup(), nullptr);
+
+  Localization::SetLocaleCode("en");
+  std::optional<std::string> tips;
+  EXPECT_TRUE(Package::PackageTips::TryGet("Hello", tips));
+  EXPECT_EQ(tips, "Hello");
+  EXPECT_FALSE(Package::PackageTips::TryGet("Missing", tips));
+  EXPECT_EQ(tips, std::nullopt);
+
+  // An emptied store answers through the same slot with nothing.
+  Localization::ResetForTests();
+  EXPECT_FALSE(Package::PackageTips::TryGet("Hello", tips));
+  TakeErrors();
 }
 
 TEST_F(LocalizationTest, SettingTheLoadedCodeAgainReadsNothing) {

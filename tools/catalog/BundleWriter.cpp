@@ -4,10 +4,9 @@
 
 #include <cstdio>
 #include <deque>
-#include <fstream>
-#include <sstream>
 
 #include "engine/catalog/BundleManifest.h"
+#include "engine/core/Files.h"
 
 namespace catalogtool {
 namespace {
@@ -18,11 +17,11 @@ using engine::Outcome;
 constexpr time_t kEntryTime = 1577836800;
 
 Outcome<std::string> ReadFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return Outcome<std::string>::Fail("cannot read " + path.string());
-  std::ostringstream out;
-  out << in.rdbuf();
-  return Outcome<std::string>::Ok(out.str());
+  try {
+    return Outcome<std::string>::Ok(engine::ReadFileText(path));
+  } catch (const std::filesystem::filesystem_error&) {
+    return Outcome<std::string>::Fail("cannot read " + path.string());
+  }
 }
 
 uint32_t BigEndian32(std::string_view b, size_t at) {

@@ -1,9 +1,9 @@
 #include "tools/catalog/ContentDescription.h"
 
-#include <fstream>
 #include <nlohmann/json.hpp>
 #include <set>
-#include <sstream>
+
+#include "engine/core/Files.h"
 
 namespace catalogtool {
 namespace {
@@ -137,11 +137,13 @@ engine::Outcome<ContentDescription> ParseContentDescription(std::string_view byt
 
 engine::Outcome<ContentDescription> ReadContentDescription(const std::filesystem::path& contentFolder) {
   auto path = contentFolder / kDescriptionFile;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return Result::Fail("cannot read " + path.string());
-  std::ostringstream text;
-  text << in.rdbuf();
-  auto parsed = ParseContentDescription(text.str());
+  std::string text;
+  try {
+    text = engine::ReadFileText(path);
+  } catch (const std::filesystem::filesystem_error&) {
+    return Result::Fail("cannot read " + path.string());
+  }
+  auto parsed = ParseContentDescription(text);
   if (!parsed) return Result::Fail(path.string() + ": " + parsed.Error());
   return parsed;
 }

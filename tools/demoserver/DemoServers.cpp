@@ -5,33 +5,14 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "engine/core/Files.h"
+
 namespace demoserver {
 
 namespace {
 
 constexpr const char* kHealthCheckPath = "/health-check";
 constexpr const char* kEventsPath = "/events";
-
-std::string ReadFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " + path.string());
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
-// Writes through a new file renamed into place, so a reader never sees half of it.
-void WriteAtomically(const std::filesystem::path& path, const std::string& text) {
-  const std::filesystem::path temp = path.string() + ".new";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    out << text;
-    if (!out.flush()) throw std::runtime_error("cannot write " + temp.string());
-  }
-  std::error_code ec;
-  std::filesystem::rename(temp, path, ec);
-  if (ec) throw std::runtime_error("cannot write " + path.string() + ": " + ec.message());
-}
 
 // A value for server.env, single-quoted for the shell; paths with a quote are refused rather
 // than escaped, so the file never carries anything but the plain value.
@@ -107,8 +88,8 @@ void DemoServers::Start() {
 
   std::string bundle;
   for (const auto* server : {content_.get(), fast_.get(), slow_.get()})
-    bundle += ReadFile(server->CertificateFile());
-  WriteAtomically(CaBundle(), bundle);
+    bundle += engine::ReadFileText(server->CertificateFile());
+  engine::WriteFileAtomic(CaBundle(), bundle);
   WriteState();
 }
 
@@ -120,7 +101,7 @@ void DemoServers::WriteState() const {
       << "DEMO_ANALYTICS_DOWN=" << ShellValue(DownHost()) << "\n"
       << "DEMO_CA_BUNDLE=" << ShellValue(CaBundle().string()) << "\n"
       << "DEMO_EVENTS=" << ShellValue(EventsFile().string()) << "\n";
-  WriteAtomically(StateFile(), env.str());
+  engine::WriteFileAtomic(StateFile(), env.str());
 }
 
 void DemoServers::Stop() {

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <array>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <memory>
 #include <variant>
@@ -13,6 +12,7 @@
 #include "Crypto/RC4.h"
 #include "Package/PathHash.h"
 #include "Utility/Hash.h"
+#include "engine/core/Files.h"
 
 namespace Wrenfel::Pack {
 
@@ -68,11 +68,11 @@ struct Item {
 std::string LoadContent(const Content& content) {
   if (auto* text = std::get_if<const std::string*>(&content)) return **text;
   const fs::path& file = std::get<fs::path>(content);
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw PackError("cannot read " + file.string());
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) throw PackError("cannot read " + file.string());
-  return bytes;
+  try {
+    return engine::ReadFileText(file);
+  } catch (const fs::filesystem_error&) {
+    throw PackError("cannot read " + file.string());
+  }
 }
 
 class ZipWriter {

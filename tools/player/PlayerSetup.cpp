@@ -1,14 +1,13 @@
 #include "tools/player/PlayerSetup.h"
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "Package/PackageBuildSettings.h"
 #include "Package/PackageConfig.h"
 #include "Package/PackageConfigBuilder.h"
 #include "engine/catalog/ContentCatalog.h"
 #include "engine/core/Application.h"
+#include "engine/core/Files.h"
 #include "engine/http/HttpClient.h"
 #include "launcher/IDTransformer.h"
 #include "tools/player/SystemLanguage.h"
@@ -18,11 +17,11 @@ namespace player {
 namespace {
 
 std::optional<std::string> ReadFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
+  try {
+    return engine::ReadFileText(path);
+  } catch (const std::filesystem::filesystem_error&) {
+    return std::nullopt;
+  }
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "engine/core/Files.h"
+
 namespace testserver {
 
 namespace {
@@ -76,17 +78,16 @@ SelfSignedCertificate SelfSignedCertificate::Generate() {
 }
 
 void SelfSignedCertificate::WriteCertificate(const std::filesystem::path& path) const {
-  std::filesystem::path temp = path;
-  temp += ".new";
-  std::FILE* file = std::fopen(temp.c_str(), "wb");
-  if (file == nullptr) throw std::runtime_error("certificate: cannot write " + temp.string());
-  bool written = PEM_write_X509(file, certificate.get()) == 1;
-  bool closed = std::fclose(file) == 0;
-  std::error_code ec;
-  if (written && closed) std::filesystem::rename(temp, path, ec);
-  if (!written || !closed || ec) {
-    std::filesystem::remove(temp, ec);
-    throw std::runtime_error("certificate: cannot write " + path.string());
+  engine::crypto::BioHandle pem(BIO_new(BIO_s_mem()));
+  char* text = nullptr;
+  long size = 0;
+  if (!pem || PEM_write_bio_X509(pem.get(), certificate.get()) != 1 ||
+      (size = BIO_get_mem_data(pem.get(), &text)) <= 0 || text == nullptr)
+    Fail("writing the PEM text");
+  try {
+    engine::WriteFileAtomic(path, std::string_view(text, static_cast<size_t>(size)));
+  } catch (const std::filesystem::filesystem_error& e) {
+    throw std::runtime_error("certificate: cannot write " + path.string() + ": " + e.code().message());
   }
 }
 
