@@ -380,6 +380,8 @@ void AccountServer::Start() {
   const std::size_t threads = static_cast<std::size_t>(std::max(1, s.options.threads));
   server->new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
   server->set_keep_alive_max_count(100000);
+  // Stop waits for idle kept-alive connections; a short idle time keeps that wait short.
+  server->set_keep_alive_timeout(1);
   server->set_tcp_nodelay(true);
   server->set_payload_max_length(16 * 1024 * 1024);
   Impl* raw = &s;
