@@ -60,7 +60,10 @@ TEST(AccountProtocolTest, TheSignatureTakesValuesOnlyAndAgreesWithTheService) {
 
 TEST(AccountProtocolTest, WritesCompactJsonWithTheRequestsEscaping) {
   AccountRequest request;
-  request.AddText("a", "q\"b\\s\b\t\n\f\r\x01\x1f\x7f/é").AddNumber("n", -42).AddNumber("z", 0).AddText("e", "");
+  request.AddText("a", "q\"b\\s\b\t\n\f\r\x01\x1f\x7f/é")
+      .AddNumber("n", -42)
+      .AddNumber("z", 0)
+      .AddText("e", "");
   EXPECT_EQ(request.ToJson(), R"({"a":"q\"b\\s\b\t\n\f\r\u0001\u001F)"
                               "\x7f/é"
                               R"(","n":-42,"z":0,"e":""})");
@@ -77,9 +80,8 @@ class ClockTest : public ::testing::Test {
     AccountProtocol::SetNonceSourceForTesting({});
   }
   static void At(std::int64_t micros) {
-    AccountProtocol::SetClockForTesting([micros] {
-      return std::chrono::system_clock::time_point(std::chrono::microseconds(micros));
-    });
+    AccountProtocol::SetClockForTesting(
+        [micros] { return std::chrono::system_clock::time_point(std::chrono::microseconds(micros)); });
   }
 };
 
@@ -168,7 +170,8 @@ TEST(AccountProtocolReplyTest, AnHttpFailureGivesTheClientsErrorWithoutLookingAt
   engine::testing::ConsoleCapture console;
   engine::HttpResponse failed{false, 503, "HTTP/1.1 503 Service Unavailable", R"({"code":200})"};
   EXPECT_EQ(AccountProtocol::CheckError(failed), "HTTP/1.1 503 Service Unavailable");
-  EXPECT_EQ(console.Count(engine::LogType::Error, "CheckErrcode : code = -1, Msg = HTTP/1.1 503 Service Unavailable"),
+  EXPECT_EQ(console.Count(engine::LogType::Error,
+                          "CheckErrcode : code = -1, Msg = HTTP/1.1 503 Service Unavailable"),
             1u);
 }
 
@@ -187,8 +190,12 @@ TEST(AccountProtocolDataTest, DecryptsWhatTheServiceEncryptedAndHandsBackWhatItC
     std::string key;
   };
   const Case failures[] = {
-      {"not base64!", "abcd0123"},  {text.substr(1), "abcd0123"}, {text, "abcd0124"},
-      {text, "short"},              {"", "abcd0123"},             {"QUJD", "abcd0123"},
+      {"not base64!", "abcd0123"},
+      {text.substr(1), "abcd0123"},
+      {text, "abcd0124"},
+      {text, "short"},
+      {"", "abcd0123"},
+      {"QUJD", "abcd0123"},
   };
   for (const auto& c : failures) {
     console.Clear();

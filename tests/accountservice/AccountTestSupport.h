@@ -49,7 +49,8 @@ struct Received {
 // The service on an ephemeral port, with its data and certificate in a folder of its own.
 class ReferenceService {
  public:
-  explicit ReferenceService(const std::filesystem::path& folder, std::string config = kConfig) : folder_(folder) {
+  explicit ReferenceService(const std::filesystem::path& folder, std::string config = kConfig)
+      : folder_(folder) {
     accountserver::ServerOptions options;
     options.config = accountserver::ServiceConfig::Parse(config);
     options.dataFolder = folder / "data";

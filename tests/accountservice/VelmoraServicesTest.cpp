@@ -65,7 +65,8 @@ TEST_F(VelmoraServicesTest, SetUpMakesTheHostAndLogsNoKey) {
   VelmoraServices::Init();
   EXPECT_NE(engine::FindObject("VelmoraServices"), nullptr);
   EXPECT_EQ(console.Count(engine::LogType::Log, "VelmoraService: " + service_->BaseUrl() + "=1001"), 1u);
-  for (const auto& line : console.Lines()) EXPECT_EQ(line.message.find(accounttest::kGameKey), std::string::npos);
+  for (const auto& line : console.Lines())
+    EXPECT_EQ(line.message.find(accounttest::kGameKey), std::string::npos);
   VelmoraServices::Init();
   EXPECT_EQ(console.Count(engine::LogType::Log, "VelmoraService: "), 1u) << "the set-up runs once";
 }
@@ -119,7 +120,8 @@ TEST_F(VelmoraServicesTest, QueriesSendTheirMembersInOrderAndDecryptTheData) {
   VelmoraServices::ActivityBy("GooglePlay", "en", activities.Callback());
   Wait(activities);
   EXPECT_EQ(activities.code, 1) << activities.text;
-  EXPECT_EQ(nlohmann::json::parse(activities.text), nlohmann::json::parse(R"([{"id":1,"language":"en"},{"id":3}])"));
+  EXPECT_EQ(nlohmann::json::parse(activities.text),
+            nlohmann::json::parse(R"([{"id":1,"language":"en"},{"id":3}])"));
   EXPECT_EQ(service_->Last().Names(), With({"channel", "language"}));
 
   VelmoraServices::AnnouncementBy("GooglePlay", "2.0", "en", announcements.Callback());
@@ -137,7 +139,8 @@ TEST_F(VelmoraServicesTest, SignInKeepsTheIdsAndBaseRequestsCarryThem) {
   EXPECT_EQ(early.text, "错误的授权");
   EXPECT_EQ(service_->Last().body["userid"], "");
   EXPECT_EQ(service_->Last().body["token"], "");
-  EXPECT_EQ(VelmoraServices::GetLeaderboardLink("r1"), service_->BaseUrl() + "/root/ranking/index?gameid=1001&userid=&rankid=r1");
+  EXPECT_EQ(VelmoraServices::GetLeaderboardLink("r1"),
+            service_->BaseUrl() + "/root/ranking/index?gameid=1001&userid=&rankid=r1");
 
   Answer login;
   VelmoraServices::Login("player-1", 2, "Ann", "icon.png", login.Callback());
@@ -157,9 +160,10 @@ TEST_F(VelmoraServicesTest, SignInKeepsTheIdsAndBaseRequestsCarryThem) {
   EXPECT_EQ(nlohmann::json::parse(heartbeat.text)["code"], 200) << "the reply body as it came";
   EXPECT_EQ(service_->Last().Names(), With(kBase, {"sign"}));
   EXPECT_EQ(service_->Last().body["token"], token);
-  for (const auto& line : console.Lines()) EXPECT_EQ(line.message.find(token), std::string::npos) << line.message;
-  EXPECT_EQ(console.Count(engine::LogType::Log, "PostJson:Url=/api/User/Heartbeat,data={\"userid\":\"" + login.text +
-                                                    "\",\"gameid\":\"1001\",\"nonce\":"),
+  for (const auto& line : console.Lines())
+    EXPECT_EQ(line.message.find(token), std::string::npos) << line.message;
+  EXPECT_EQ(console.Count(engine::LogType::Log, "PostJson:Url=/api/User/Heartbeat,data={\"userid\":\"" +
+                                                    login.text + "\",\"gameid\":\"1001\",\"nonce\":"),
             1u);
 
   bool uploaded = false;
@@ -207,10 +211,12 @@ TEST_F(VelmoraServicesTest, ArchiveSyncKeepsTheNewestVersion) {
 
 TEST_F(VelmoraServicesTest, FeedbackIsStored) {
   Answer answer;
-  VelmoraServices::Feedback("it crashed", "ann@example.com", "{save}", "1.0.0", "dev-1", "DE", answer.Callback());
+  VelmoraServices::Feedback("it crashed", "ann@example.com", "{save}", "1.0.0", "dev-1", "DE",
+                            answer.Callback());
   Wait(answer);
   EXPECT_EQ(answer.code, 1) << answer.text;
-  EXPECT_EQ(service_->Last().Names(), With({"msg", "contact", "documentinfo", "appVer", "device", "countryCode"}));
+  EXPECT_EQ(service_->Last().Names(),
+            With({"msg", "contact", "documentinfo", "appVer", "device", "countryCode"}));
   EXPECT_EQ(service_->Last().body["documentinfo"], "{save}");
 }
 
@@ -227,7 +233,8 @@ TEST_F(VelmoraServicesTest, TheServiceRefusalsReachTheCallbackWithTheirMessages)
   EXPECT_EQ(replay2.text, "错误的随机数");
   Sdk::AccountProtocol::SetNonceSourceForTesting({});
 
-  Sdk::AccountProtocol::SetClockForTesting([] { return std::chrono::system_clock::now() - std::chrono::hours(1); });
+  Sdk::AccountProtocol::SetClockForTesting(
+      [] { return std::chrono::system_clock::now() - std::chrono::hours(1); });
   bool uploaded = true;
   VelmoraServices::UploadScore("r", 1, "", [&](bool ok) { uploaded = ok; });
   VelmoraServices::ActivityBy("GooglePlay", "en", stale.Callback());
