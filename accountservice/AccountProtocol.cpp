@@ -1,6 +1,7 @@
 #include "accountservice/AccountProtocol.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cctype>
 #include <charconv>
@@ -33,49 +34,16 @@ std::chrono::system_clock::time_point Now() {
   return clockSource ? clockSource() : std::chrono::system_clock::now();
 }
 
-// The next UTF-16 code unit of a UTF-8 text, decoding as it goes. A byte that does not start a
-// well-formed sequence stands for itself above every code unit, so that the order stays total.
-class Utf16Units {
- public:
-  explicit Utf16Units(std::string_view text) : text_(text) {}
-  bool Done() const { return pos_ >= text_.size() && pendingLow_ == 0; }
-  std::uint32_t Next() {
-    if (pendingLow_ != 0) return std::exchange(pendingLow_, 0);
-    const auto byte = [this](std::size_t i) { return static_cast<unsigned char>(text_[i]); };
-    const unsigned char lead = byte(pos_);
-    if (lead < 0x80) {
-      ++pos_;
-      return lead;
-    }
-    int length = lead >= 0xF0 && lead <= 0xF4 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 && lead < 0xE0 ? 2 : 0;
-    if (lead > 0xF4) length = 0;
-    std::uint32_t cp = length == 2 ? lead & 0x1F : length == 3 ? lead & 0x0F : lead & 0x07;
-    bool good = length != 0 && pos_ + length <= text_.size();
-    for (int i = 1; good && i < length; ++i) {
-      unsigned char c = byte(pos_ + i);
-      if ((c & 0xC0) != 0x80) good = false;
-      cp = (cp << 6) | (c & 0x3F);
-    }
-    if (good) {
-      const std::uint32_t minimum = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
-      good = cp >= minimum && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF);
-    }
-    if (!good) {
-      ++pos_;
-      return 0x10000 + lead;
-    }
-    pos_ += length;
-    if (cp < 0x10000) return cp;
-    cp -= 0x10000;
-    pendingLow_ = 0xDC00 + (cp & 0x3FF);
-    return 0xD800 + (cp >> 10);
-  }
-
- private:
-  std::string_view text_;
-  std::size_t pos_ = 0;
-  std::uint32_t pendingLow_ = 0;
-};
+// UTF-8 bytes in an order under which comparing texts byte by byte gives the order of their UTF-16
+// code units: the lead bytes of characters outside the Basic Multilingual Plane (F0 and up) move
+// below those of U+E000..U+FFFF (EE, EF). Everywhere else byte order is already code point order,
+// which is UTF-16 order; a malformed text still gets one fixed place.
+constexpr std::array<unsigned char, 256> kUtf16Rank = [] {
+  std::array<unsigned char, 256> rank{};
+  for (int b = 0; b < 256; ++b)
+    rank[b] = static_cast<unsigned char>(b <= 0xED ? b : b >= 0xF0 ? b - 2 : b + 0x10);
+  return rank;
+}();
 
 // The integer value of "code": a JSON integer, or a string holding a decimal integer.
 std::optional<int> CodeOf(const nlohmann::json& code) {
@@ -195,44 +163,65 @@ std::int32_t AccountProtocol::UnixSecondsRounded() {
 }
 
 bool AccountProtocol::OrdinalLess(std::string_view a, std::string_view b) {
-  Utf16Units left(a), right(b);
-  while (!left.Done() && !right.Done()) {
-    std::uint32_t l = left.Next(), r = right.Next();
-    if (l != r) return l < r;
+  const std::size_t n = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    if (a[i] != b[i])
+      return kUtf16Rank[static_cast<unsigned char>(a[i])] < kUtf16Rank[static_cast<unsigned char>(b[i])];
   }
-  return left.Done() && !right.Done();  // a prefix sorts first
+  return a.size() < b.size();  // a prefix sorts first
 }
 
 std::string AccountProtocol::MD5Hash(std::string_view text) {
   std::string hex = Wrenfel::Hash::MD5Sum(text);
-  for (char& c : hex) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  for (char& c : hex)
+    if (c >= 'a' && c <= 'f') c = static_cast<char>(c - 'a' + 'A');
   return hex;
 }
 
-std::string AccountProtocol::EncrpytParam(const std::vector<std::string>* paramList) {
-  if (paramList == nullptr) throw std::invalid_argument("Value cannot be null. (Parameter 'paramList')");
-  std::vector<const std::string*> sorted;
-  sorted.reserve(paramList->size());
-  std::size_t length = 0;
-  for (const auto& item : *paramList) {
-    sorted.push_back(&item);
-    length += item.size() + 1;
-  }
-  std::stable_sort(sorted.begin(), sorted.end(),
-                   [](const std::string* a, const std::string* b) { return OrdinalLess(*a, *b); });
+namespace {
+
+std::string SignTexts(std::vector<std::string_view>& items) {
+  std::sort(items.begin(), items.end(),
+            [](std::string_view a, std::string_view b) { return AccountProtocol::OrdinalLess(a, b); });
+  std::size_t length = items.size();
+  for (auto item : items) length += item.size();
   std::string joined;
   joined.reserve(length);
-  for (std::size_t i = 0; i < sorted.size(); ++i) {
+  for (std::size_t i = 0; i < items.size(); ++i) {
     if (i != 0) joined += '&';
-    joined += *sorted[i];
+    joined += items[i];
   }
-  return MD5Hash(joined);
+  return AccountProtocol::MD5Hash(joined);
+}
+
+}  // namespace
+
+std::string AccountProtocol::EncrpytParam(const std::vector<std::string>* paramList) {
+  if (paramList == nullptr) throw std::invalid_argument("Value cannot be null. (Parameter 'paramList')");
+  std::vector<std::string_view> items(paramList->begin(), paramList->end());
+  return SignTexts(items);
 }
 
 std::string AccountProtocol::GetSign(const AccountRequest& request, std::string_view gameKey) {
-  std::vector<std::string> values = request.Values();
-  values.emplace_back(gameKey);
-  return EncrpytParam(&values);
+  // The texts are viewed where they are; numbers are written into a buffer of their own.
+  const auto& members = request.Members();
+  std::vector<std::string_view> items;
+  items.reserve(members.size() + 1);
+  // A request has a dozen members at most; more get buffers from the heap.
+  std::array<std::array<char, 24>, 16> local;
+  std::vector<std::array<char, 24>> more(members.size() > local.size() ? members.size() : 0);
+  std::array<char, 24>* digits = more.empty() ? local.data() : more.data();
+  for (std::size_t i = 0; i < members.size(); ++i) {
+    if (const auto* text = std::get_if<std::string>(&members[i].value)) {
+      items.emplace_back(*text);
+    } else {
+      auto [end, error] = std::to_chars(digits[i].data(), digits[i].data() + digits[i].size(),
+                                        std::get<std::int64_t>(members[i].value));
+      items.emplace_back(digits[i].data(), static_cast<std::size_t>(end - digits[i].data()));
+    }
+  }
+  items.push_back(gameKey);
+  return SignTexts(items);
 }
 
 std::string AccountProtocol::CheckError(const engine::HttpResponse& response) {

@@ -146,15 +146,25 @@ UserRecord AccountStore::SignIn(const std::string& gameid, const std::string& ma
     sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
     throw;
   }
+  std::unique_lock tokens(tokensMutex_);
+  tokens_[gameid + '\n' + user.userid] = user.token;
   return user;
 }
 
 std::optional<std::string> AccountStore::Token(const std::string& gameid, const std::string& userid) {
+  const std::string key = gameid + '\n' + userid;
+  {
+    std::shared_lock tokens(tokensMutex_);
+    if (auto found = tokens_.find(key); found != tokens_.end()) return found->second;
+  }
   std::lock_guard lock(mutex_);
   Statement find(db_, "SELECT token FROM users WHERE gameid = ? AND userid = ?");
   find.Bind(gameid).Bind(userid);
   if (!find.Step()) return std::nullopt;
-  return find.Text(0);
+  std::string token = find.Text(0);
+  std::unique_lock tokens(tokensMutex_);
+  // A sign-in that finished meanwhile has the newer token.
+  return tokens_.try_emplace(key, token).first->second;
 }
 
 StoredArchive AccountStore::SyncArchive(const std::string& gameid, const std::string& userid,

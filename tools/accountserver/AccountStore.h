@@ -10,7 +10,9 @@
 #include <filesystem>
 #include <mutex>
 #include <optional>
+#include <shared_mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace accountserver {
@@ -49,7 +51,8 @@ class AccountStore {
   // Finds the user by markid or creates one, and gives it a fresh token.
   UserRecord SignIn(const std::string& gameid, const std::string& markid, std::int64_t type,
                     const std::string& name, const std::string& icon);
-  // The user's current token, or nothing for an unknown user.
+  // The user's current token, or nothing for an unknown user. Tokens are kept in memory as well,
+  // written through by SignIn, since every request of a signed-in user asks for one.
   std::optional<std::string> Token(const std::string& gameid, const std::string& userid);
   // Stores the archive when it is newer than the stored one (or none is stored) and returns
   // what is stored afterwards.
@@ -73,6 +76,8 @@ class AccountStore {
   void Exec(const char* sql);
   sqlite3* db_ = nullptr;
   std::mutex mutex_;
+  std::shared_mutex tokensMutex_;
+  std::unordered_map<std::string, std::string> tokens_;  // gameid "\n" userid -> token
 };
 
 }  // namespace accountserver

@@ -22,6 +22,7 @@ class SignedClient {
     client_->set_ca_cert_path(certificate.c_str());
     client_->enable_server_certificate_verification(true);
     client_->set_keep_alive(true);
+    client_->set_tcp_nodelay(true);
     client_->set_read_timeout(30, 0);
   }
 
