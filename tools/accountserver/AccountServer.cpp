@@ -318,35 +318,29 @@ std::string AccountServer::Impl::Answer(const std::string& path, const std::stri
 }
 
 void AccountServer::Impl::Serve(const httplib::Request& req, httplib::Response& res) {
+  auto param = [&](const char* name) { return req.get_param_value(name); };
+  const bool isPage = req.method == "GET" &&
+                      (req.path == "/pages/feedbackserve/feedbackserve.html" || req.path == "/ranking/index");
   try {
     if (req.method == "POST" && !options.staticReplyPath.empty() && req.path == options.staticReplyPath) {
       res.set_content(R"({"code":200,"msg":"success"})", "application/json;charset=utf-8");
     } else if (req.method == "POST" && req.path.rfind("/api/", 0) == 0) {
       res.set_content(Answer(req.path, req.body), "application/json;charset=utf-8");
-    } else if (req.method == "GET" && req.path == "/pages/feedbackserve/feedbackserve.html") {
-      auto param = [&](const char* name) { return req.get_param_value(name); };
-      const auto game = options.config.games.find(param("gameid"));
-      if (game == options.config.games.end()) {
-        res.status = 404;
-        res.set_content(NotFoundPage("unknown game"), "text/html;charset=utf-8");
-        return;
-      }
-      res.set_content(FeedbackPage({game->second.gameid, game->second.name, param("clientuserid"),
-                                    param("appver"), param("device"), param("lang")},
-                                   store->ExtraData(game->second.gameid, param("clientuserid"), 20)),
-                      "text/html;charset=utf-8");
-    } else if (req.method == "GET" && req.path == "/ranking/index") {
-      auto param = [&](const char* name) { return req.get_param_value(name); };
-      const auto game = options.config.games.find(param("gameid"));
-      if (game == options.config.games.end()) {
-        res.status = 404;
-        res.set_content(NotFoundPage("unknown game"), "text/html;charset=utf-8");
-        return;
-      }
+    } else if (isPage && options.config.games.count(param("gameid")) == 0) {
+      res.status = 404;
+      res.set_content(NotFoundPage("unknown game"), "text/html;charset=utf-8");
+    } else if (isPage && req.path == "/ranking/index") {
+      const GameConfig& game = options.config.games.at(param("gameid"));
       const std::string userid = param("userid"), rankid = param("rankid");
-      res.set_content(LeaderboardPage(game->second.name.empty() ? game->second.gameid : game->second.name,
-                                      rankid, userid, store->Top(game->second.gameid, rankid, 100),
-                                      store->Rank(game->second.gameid, rankid, userid)),
+      res.set_content(
+          LeaderboardPage(game.name.empty() ? game.gameid : game.name, rankid, userid,
+                          store->Top(game.gameid, rankid, 100), store->Rank(game.gameid, rankid, userid)),
+          "text/html;charset=utf-8");
+    } else if (isPage) {
+      const GameConfig& game = options.config.games.at(param("gameid"));
+      res.set_content(FeedbackPage({game.gameid, game.name, param("clientuserid"), param("appver"),
+                                    param("device"), param("lang")},
+                                   store->ExtraData(game.gameid, param("clientuserid"), 20)),
                       "text/html;charset=utf-8");
     } else {
       res.status = 404;

@@ -125,4 +125,44 @@ TEST_F(AccountServerTest, ScoresKeepTheBestPerRankingAndRankApart) {
   EXPECT_EQ(rank(players[1], "daily")["rank"], 0) << "rankings are apart";
 }
 
+TEST(AccountServerLogTest, TheLogNamesNeitherKeysNorTokens) {
+  const auto folder =
+      std::filesystem::temp_directory_path() / ("wrenfel-accountlog-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(folder);
+  char* text = nullptr;
+  std::size_t size = 0;
+  FILE* log = open_memstream(&text, &size);
+  std::string token;
+  {
+    accountserver::ServerOptions options;
+    options.config = accountserver::ServiceConfig::Parse(accounttest::kConfig);
+    options.dataFolder = folder / "data";
+    options.certificateFile = folder / "service.pem";
+    options.log = log;
+    accountserver::AccountServer server(std::move(options));
+    server.Start();
+    SignedClient client(server.Port(), (folder / "service.pem").string(), accounttest::kGameId,
+                        accounttest::kGameKey);
+    ASSERT_EQ(client.SignIn("logged").value("code", 0), 200);
+    token = client.token;
+    const std::string heartbeat = client.Sign({}, true);
+    EXPECT_EQ(client.Post("/api/User/Heartbeat", heartbeat)["code"], 200);
+    EXPECT_EQ(client.Post("/api/User/Heartbeat", heartbeat)["code"], 4001);
+    client.token = "wrong-token-value";
+    EXPECT_EQ(client.Post("/api/User/Heartbeat", client.Sign({}, true))["code"], 4005);
+    SignedClient wrongKey(server.Port(), (folder / "service.pem").string(), accounttest::kGameId, "badkey12");
+    EXPECT_EQ(wrongKey.SignIn("x")["code"], 4003);
+    server.Stop();
+  }
+  std::fclose(log);
+  const std::string logged(text, size);
+  std::free(text);
+  EXPECT_NE(logged.find("4005"), std::string::npos) << logged;
+  EXPECT_NE(logged.find("4001"), std::string::npos) << logged;
+  for (const std::string& secret :
+       {std::string(accounttest::kGameKey), std::string("badkey12"), token, std::string("wrong-token-value")})
+    EXPECT_EQ(logged.find(secret), std::string::npos) << logged;
+  std::filesystem::remove_all(folder);
+}
+
 }  // namespace
