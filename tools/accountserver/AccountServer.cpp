@@ -91,6 +91,8 @@ const std::string* TextMember(const Json& body, const char* name) {
 std::optional<std::int64_t> NumberMember(const Json& body, const char* name) {
   auto found = body.find(name);
   if (found == body.end() || !found->is_number_integer()) return std::nullopt;
+  if (found->is_number_unsigned() && found->get<std::uint64_t>() > static_cast<std::uint64_t>(INT64_MAX))
+    return std::nullopt;
   return found->get<std::int64_t>();
 }
 
@@ -187,7 +189,8 @@ struct AccountServer::Impl {
     const auto now =
         std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
             .count();
-    if (!timestamp || std::llabs(*timestamp - now) > options.config.timeWindow.count())
+    const std::int64_t window = options.config.timeWindow.count();
+    if (!timestamp || *timestamp < now - window || *timestamp > now + window)
       return Refusal{4002, "timestamp outside the window"};
     const std::string* nonce = TextMember(body, "nonce");
     if (!nonce || nonce->empty() || nonce->size() > 8 ||
