@@ -184,8 +184,9 @@ TEST(AccountProtocolDataTest, DecryptsWhatTheServiceEncryptedAndHandsBackWhatItC
   const std::string text = engine::Base64Encode(cipher.Value());
   EXPECT_EQ(AccountProtocol::DecryptDES(text, "abcd0123"), "{\"Archive\":\"存档\"}");
   // Made apart by "openssl enc -des-cbc -K 6162636430313233 -iv 1234567890ABCDEF -base64".
-  EXPECT_EQ(AccountProtocol::DecryptDES("iOc0FpiiRJ0tiVP8r4qGqKCTSXhpFLe9r+X0cvz9u7WWFozbkczxlQ==", "abcd0123"),
-            R"({"Archiveversion":3,"Archive":"saved"})");
+  EXPECT_EQ(
+      AccountProtocol::DecryptDES("iOc0FpiiRJ0tiVP8r4qGqKCTSXhpFLe9r+X0cvz9u7WWFozbkczxlQ==", "abcd0123"),
+      R"({"Archiveversion":3,"Archive":"saved"})");
 
   engine::testing::ConsoleCapture console;
   struct Case {

@@ -86,9 +86,7 @@ TEST_F(AccountPagesTest, TheLeaderboardPageRanksTheScoresAndMarksThePlayer) {
   for (int i = 0; i < 3; ++i) {
     players.push_back(Client());
     ASSERT_EQ(players.back().SignIn("board-" + std::to_string(i)).value("code", 0), 200);
-    Sdk::AccountRequest upload;
-    upload.AddText("rankingid", "season1").AddNumber("score", scores[i]).AddText("info", "");
-    ASSERT_EQ(players.back().Post("/api/User/UploadScore", players.back().Sign(upload, true))["code"], 200);
+    ASSERT_EQ(players.back().UploadScore("season1", scores[i]), 200);
   }
   const std::string url =
       service_->BaseUrl() + "/ranking/index?gameid=1001&userid=" + players[2].userid + "&rankid=season1";

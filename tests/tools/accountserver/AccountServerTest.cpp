@@ -106,13 +106,9 @@ TEST_F(AccountServerTest, ScoresKeepTheBestPerRankingAndRankApart) {
   for (int i = 0; i < 3; ++i) {
     players.push_back(Client());
     ASSERT_EQ(players.back().SignIn("p" + std::to_string(i)).value("code", 0), 200);
-    Sdk::AccountRequest upload;
-    upload.AddText("rankingid", "weekly").AddNumber("score", scores[i]).AddText("info", "");
-    ASSERT_EQ(players.back().Post("/api/User/UploadScore", players.back().Sign(upload, true))["code"], 200);
+    ASSERT_EQ(players.back().UploadScore("weekly", scores[i]), 200);
   }
-  Sdk::AccountRequest lower;
-  lower.AddText("rankingid", "weekly").AddNumber("score", 50).AddText("info", "");
-  players[0].Post("/api/User/UploadScore", players[0].Sign(lower, true));
+  ASSERT_EQ(players[0].UploadScore("weekly", 50), 200);
   auto rank = [&](SignedClient& p, const std::string& ranking) {
     Sdk::AccountRequest r;
     r.AddText("rankingid", ranking);

@@ -66,6 +66,13 @@ class SignedClient {
     return reply;
   }
 
+  // The reply code of a score upload.
+  int UploadScore(const std::string& rankingid, std::int64_t score) {
+    Sdk::AccountRequest own;
+    own.AddText("rankingid", rankingid).AddNumber("score", score).AddText("info", "");
+    return Post("/api/User/UploadScore", Sign(std::move(own), true)).value("code", 0);
+  }
+
   // The archive the service holds after offering this one: (code, version, archive).
   struct Synced {
     int code = 0;
