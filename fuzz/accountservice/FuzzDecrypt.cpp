@@ -1,6 +1,7 @@
 // Arbitrary bytes as encrypted reply data: the first byte picks the key's length (0 to 15), the
 // next bytes are the key, the rest is the Base64 text. Decryption either hands the text back
-// unchanged or gives a plain text that encrypts back to the same cipher bytes.
+// unchanged or gives a plain text that encrypts back to the same cipher bytes. (The Base64 text
+// need not be the canonical one: unused bits of the last character are ignored, as decoders do.)
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -29,6 +30,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (plain != decrypted.Value()) std::abort();
   auto again = engine::DesCbcEncrypt(plain, key, Sdk::AccountProtocol::InitVector());
   if (!again || again.Value() != cipher.Value()) std::abort();
-  if (engine::Base64Encode(cipher.Value()) != text) std::abort();
   return 0;
 }
