@@ -146,7 +146,7 @@ struct AccountServer::Impl {
 
   std::mutex nonceMutex;
   std::unordered_set<std::string> nonces;
-  std::deque<std::pair<std::chrono::steady_clock::time_point, std::string>> nonceOrder;
+  std::deque<std::pair<std::int64_t, std::string>> nonceOrder;  // (last second it counts, key)
   std::mutex logMutex;
 
   void Log(const std::string& line) {
@@ -156,17 +156,18 @@ struct AccountServer::Impl {
     std::fflush(options.log);
   }
 
-  // True when the nonce is new for the game; remembers it for twice the window.
-  bool FreshNonce(const std::string& gameid, const std::string& nonce) {
-    const auto now = std::chrono::steady_clock::now();
+  // True when the nonce is new for the game. It is remembered for as long as its request's
+  // timestamp stays inside the window: a replay after that is refused as stale anyway.
+  bool FreshNonce(const std::string& gameid, const std::string& nonce, std::int64_t timestamp,
+                  std::int64_t now) {
     std::lock_guard lock(nonceMutex);
-    while (!nonceOrder.empty() && nonceOrder.front().first <= now) {
+    while (!nonceOrder.empty() && nonceOrder.front().first < now) {
       nonces.erase(nonceOrder.front().second);
       nonceOrder.pop_front();
     }
     std::string key = gameid + '\n' + nonce;
     if (!nonces.insert(key).second) return false;
-    nonceOrder.emplace_back(now + 2 * options.config.timeWindow, std::move(key));
+    nonceOrder.emplace_back(timestamp + options.config.timeWindow.count(), std::move(key));
     return true;
   }
 
@@ -197,7 +198,7 @@ struct AccountServer::Impl {
         !std::all_of(nonce->begin(), nonce->end(), [](char c) { return c >= '0' && c <= '9'; }) ||
         (nonce->size() > 1 && (*nonce)[0] == '0'))
       return Refusal{4001, "malformed nonce"};
-    if (!FreshNonce(game->gameid, *nonce)) return Refusal{4001, "nonce used before"};
+    if (!FreshNonce(game->gameid, *nonce, *timestamp, now)) return Refusal{4001, "nonce used before"};
     if (IsUserRequest(path)) {
       const std::string* userid = TextMember(body, "userid");
       const std::string* token = TextMember(body, "token");

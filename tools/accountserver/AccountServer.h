@@ -8,7 +8,7 @@
 //   "sign" is the upper-case MD5 of the other values and the game key, sorted
 //   by UTF-16 code units and joined with "&"                                  (4003)
 //   "timestamp" is within the time window of the service's clock             (4002)
-//   "nonce" was not seen for this game within twice the window                (4001)
+//   "nonce" was not seen for this game while its timestamp is in the window   (4001)
 //   on requests that carry "userid" and "token": the token is the user's one  (4005)
 // Members an endpoint needs that are missing or of the wrong type give 4000. The reply's "data" is
 // DES-CBC encrypted (Base64) under the game key's first 8 characters for configuration, app
