@@ -10,6 +10,7 @@
 #include "engine/core/Object.h"
 #include "engine/crypto/DesCbc.h"
 #include "tests/accountservice/AccountTestSupport.h"
+#include "tests/tools/accountserver/Browser.h"
 
 namespace {
 
@@ -266,6 +267,21 @@ TEST_F(VelmoraServicesTest, AHostDestroyedBeforeARequestAnswersAtOnce) {
   EXPECT_EQ(answer.calls, 1);
   EXPECT_EQ(answer.code, 2);
   EXPECT_EQ(answer.text, VelmoraServices::kNoHost);
+}
+
+TEST_F(VelmoraServicesTest, TheLeaderboardLinkOpensThePlayersRanking) {
+  if (!accounttest::HaveBrowser()) GTEST_SKIP() << "no chromium";
+  SignIn("linked-player");
+  bool uploaded = false;
+  VelmoraServices::UploadScore("cup", 4711, "", [&](bool ok) { uploaded = ok; });
+  ASSERT_TRUE(StepUntil([&] { return uploaded; }));
+  // The service's pages are at its root.
+  VelmoraServices::ResetForTesting(service_->BaseUrl(), service_->BaseUrl());
+  SignIn("linked-player");
+  const std::string dom =
+      accounttest::DumpDom(VelmoraServices::GetLeaderboardLink("cup"), DataFolder() / "browser");
+  EXPECT_NE(dom.find("Your rank: 1 of 1, score 4711"), std::string::npos) << dom;
+  EXPECT_NE(dom.find("<tr class=\"own\"><td>1</td><td>Ann</td><td>4711</td></tr>"), std::string::npos) << dom;
 }
 
 }  // namespace

@@ -3,36 +3,21 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <array>
-#include <cstdio>
 #include <memory>
 
 #include "tests/accountservice/AccountTestSupport.h"
+#include "tests/tools/accountserver/Browser.h"
 #include "tests/tools/accountserver/SignedClient.h"
 
 namespace {
 
+using accounttest::DumpDom;
 using accounttest::SignedClient;
-
-// The DOM Chromium built from the page, in a fresh profile folder.
-std::string DumpDom(const std::string& url, const std::filesystem::path& profile) {
-  std::filesystem::create_directories(profile);
-  std::string command =
-      "chromium --headless --disable-gpu --no-first-run --disable-background-networking "
-      "--disable-component-update --disable-sync --ignore-certificate-errors ";
-  if (geteuid() == 0) command += "--no-sandbox ";
-  command += "--user-data-dir='" + profile.string() + "' --dump-dom '" + url + "' 2>/dev/null";
-  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-  std::string dom;
-  std::array<char, 4096> buffer;
-  while (pipe && std::fgets(buffer.data(), buffer.size(), pipe.get())) dom += buffer.data();
-  return dom;
-}
 
 class AccountPagesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (std::system("command -v chromium > /dev/null") != 0) GTEST_SKIP() << "no chromium";
+    if (!accounttest::HaveBrowser()) GTEST_SKIP() << "no chromium";
     folder_ = std::filesystem::temp_directory_path() / ("wrenfel-accountpages-" + std::to_string(::getpid()));
     std::filesystem::remove_all(folder_);
     service_ = std::make_unique<accounttest::ReferenceService>(folder_);
