@@ -197,7 +197,7 @@ std::string SignTexts(std::vector<std::string_view>& items) {
 }  // namespace
 
 std::string AccountProtocol::EncrpytParam(const std::vector<std::string>* paramList) {
-  if (paramList == nullptr) throw std::invalid_argument("Value cannot be null. (Parameter 'paramList')");
+  if (paramList == nullptr) throw std::invalid_argument("EncrpytParam: paramList is missing");
   std::vector<std::string_view> items(paramList->begin(), paramList->end());
   return SignTexts(items);
 }
