@@ -10,6 +10,7 @@ packages=(
   nlohmann-json3-dev libcpp-httplib-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libfixmath-dev
+  libsqlite3-dev chromium
   clang libclang-rt-14-dev llvm
   python3
 )
