@@ -342,9 +342,8 @@ MethodEntry* Lookup(JNIEnv* env, ClassData& data, std::string_view name, bool is
                     std::size_t count) {
   bool hasObjects = false;
   for (std::size_t i = 0; i < count; ++i) hasObjects |= args[i].Kind() == ArgKind::Object;
-  std::vector<jclass> argClasses;
+  std::vector<jclass> argClasses(count, nullptr);
   if (hasObjects) {
-    argClasses.resize(count, nullptr);
     for (std::size_t i = 0; i < count; ++i)
       if (args[i].Kind() == ArgKind::Object) argClasses[i] = env->GetObjectClass(args[i].Object());
   }
