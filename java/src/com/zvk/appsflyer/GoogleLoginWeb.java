@@ -17,7 +17,9 @@ public final class GoogleLoginWeb {
     String text = outcome.equals("ok") ? Json.object("code", 1, "userId", Users.userId(), "token", Users.token())
                                        : Json.object("code", 0, "msg", "sign-in refused");
     StandIn.later(StandIn.delayOf("googleweb"), () -> {
-      if (StandIn.callback("GoogleLoginWeb", text) && callback != null) callback.onReceiveValue(text);
+      StandIn.callback("GoogleLoginWeb", text, () -> {
+        if (callback != null) callback.onReceiveValue(text);
+      });
     });
   }
 }

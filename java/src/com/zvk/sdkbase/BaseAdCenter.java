@@ -37,7 +37,9 @@ public final class BaseAdCenter {
     StandIn.later(StandIn.delayOf("adcenter"), () -> {
       boolean ok = outcome.equals("ok");
       String text = ok ? adId : "no " + kind + " ad for " + adId;
-      if (StandIn.callback(kind, text) && callback != null) callback.onReceiveValue(ok ? 1 : 2, text);
+      StandIn.callback(kind, text, () -> {
+        if (callback != null) callback.onReceiveValue(ok ? 1 : 2, text);
+      });
     });
   }
 

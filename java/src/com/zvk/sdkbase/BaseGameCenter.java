@@ -31,7 +31,9 @@ public final class BaseGameCenter {
 
   private static void answer(String name, IJavaCallback callback, int code, String text) {
     StandIn.later(StandIn.delayOf("gamecenter"), () -> {
-      if (StandIn.callback(name, text) && callback != null) callback.onReceiveValue(code, text);
+      StandIn.callback(name, text, () -> {
+        if (callback != null) callback.onReceiveValue(code, text);
+      });
     });
   }
 

@@ -160,14 +160,17 @@ public final class StandIn {
     }
   }
 
-  /** Records a callback answer (as a message to the object "callback"), unless its name is dropped. */
-  public static boolean callback(String name, String text) {
-    if (isDropped(name)) return false;
+  /**
+   * Answers a callback (run on the calling thread) unless its name is dropped, then records the
+   * answer as a message to the object "callback".
+   */
+  public static void callback(String name, String text, Runnable call) {
+    if (isDropped(name)) return;
+    call.run();
     synchronized (lock) {
       sent.add("{\"object\":\"callback\",\"method\":" + Json.quote(name) + ",\"text\":" + Json.quote(text) + "}");
       lock.notifyAll();
     }
-    return true;
   }
 
   /** Waits until at least count messages have been sent; false when timeoutMs passed first. */
