@@ -8,33 +8,52 @@ namespace engine::java::detail {
 
 template <class R>
 constexpr ResultKind KindOf() {
-  if constexpr (std::is_void_v<R>) return ResultKind::Void;
-  else if constexpr (std::is_same_v<R, bool>) return ResultKind::Bool;
-  else if constexpr (std::is_same_v<R, std::int32_t>) return ResultKind::Int;
-  else if constexpr (std::is_same_v<R, std::int64_t>) return ResultKind::Long;
-  else if constexpr (std::is_same_v<R, double>) return ResultKind::Double;
-  else if constexpr (std::is_same_v<R, std::string>) return ResultKind::Text;
-  else if constexpr (std::is_same_v<R, std::optional<std::string>>) return ResultKind::OptionalText;
-  else if constexpr (std::is_same_v<R, JavaObject>) return ResultKind::Object;
-  else if constexpr (std::is_same_v<R, JavaValue>) return ResultKind::Any;
-  else static_assert(!sizeof(R), "unsupported Java result type");
+  if constexpr (std::is_void_v<R>)
+    return ResultKind::Void;
+  else if constexpr (std::is_same_v<R, bool>)
+    return ResultKind::Bool;
+  else if constexpr (std::is_same_v<R, std::int32_t>)
+    return ResultKind::Int;
+  else if constexpr (std::is_same_v<R, std::int64_t>)
+    return ResultKind::Long;
+  else if constexpr (std::is_same_v<R, double>)
+    return ResultKind::Double;
+  else if constexpr (std::is_same_v<R, std::string>)
+    return ResultKind::Text;
+  else if constexpr (std::is_same_v<R, std::optional<std::string>>)
+    return ResultKind::OptionalText;
+  else if constexpr (std::is_same_v<R, JavaObject>)
+    return ResultKind::Object;
+  else if constexpr (std::is_same_v<R, JavaValue>)
+    return ResultKind::Any;
+  else
+    static_assert(!sizeof(R), "unsupported Java result type");
 }
 
 template <class R>
 R FromValue(JavaValue&& value) {
-  if constexpr (std::is_void_v<R>) return;
-  else if constexpr (std::is_same_v<R, std::string>) return value.AsText().value_or(std::string());
-  else if constexpr (std::is_same_v<R, std::optional<std::string>>) return value.AsText();
-  else if constexpr (std::is_same_v<R, JavaObject>) return value.AsObject();
-  else if constexpr (std::is_same_v<R, JavaValue>) return std::move(value);
+  if constexpr (std::is_void_v<R>)
+    return;
+  else if constexpr (std::is_same_v<R, std::string>)
+    return std::move(value).TakeText().value_or(std::string());
+  else if constexpr (std::is_same_v<R, std::optional<std::string>>)
+    return std::move(value).TakeText();
+  else if constexpr (std::is_same_v<R, JavaObject>)
+    return value.AsObject();
+  else if constexpr (std::is_same_v<R, JavaValue>)
+    return std::move(value);
 }
 
 template <class R>
 R FromPrimitive(const jvalue& v) {
-  if constexpr (std::is_same_v<R, bool>) return v.z != JNI_FALSE;
-  else if constexpr (std::is_same_v<R, std::int32_t>) return v.i;
-  else if constexpr (std::is_same_v<R, std::int64_t>) return v.j;
-  else if constexpr (std::is_same_v<R, double>) return v.d;
+  if constexpr (std::is_same_v<R, bool>)
+    return v.z != JNI_FALSE;
+  else if constexpr (std::is_same_v<R, std::int32_t>)
+    return v.i;
+  else if constexpr (std::is_same_v<R, std::int64_t>)
+    return v.j;
+  else if constexpr (std::is_same_v<R, double>)
+    return v.d;
 }
 
 template <class R>
@@ -79,11 +98,16 @@ template <class R>
 R JavaClass::StaticField(std::string_view name) const {
   constexpr ResultKind kind = detail::KindOf<R>();
   JavaValue v = ReadField(nullptr, name, kind);
-  if constexpr (std::is_same_v<R, bool>) return v.AsBool();
-  else if constexpr (std::is_same_v<R, std::int32_t>) return v.AsInt();
-  else if constexpr (std::is_same_v<R, std::int64_t>) return v.AsLong();
-  else if constexpr (std::is_same_v<R, double>) return v.AsDouble();
-  else return detail::FromValue<R>(std::move(v));
+  if constexpr (std::is_same_v<R, bool>)
+    return v.AsBool();
+  else if constexpr (std::is_same_v<R, std::int32_t>)
+    return v.AsInt();
+  else if constexpr (std::is_same_v<R, std::int64_t>)
+    return v.AsLong();
+  else if constexpr (std::is_same_v<R, double>)
+    return v.AsDouble();
+  else
+    return detail::FromValue<R>(std::move(v));
 }
 
 template <class R>
@@ -91,11 +115,16 @@ R JavaObject::Field(std::string_view name) const {
   JavaClass cls = Class();
   constexpr ResultKind kind = detail::KindOf<R>();
   JavaValue v = cls.ReadField(Raw(), name, kind);
-  if constexpr (std::is_same_v<R, bool>) return v.AsBool();
-  else if constexpr (std::is_same_v<R, std::int32_t>) return v.AsInt();
-  else if constexpr (std::is_same_v<R, std::int64_t>) return v.AsLong();
-  else if constexpr (std::is_same_v<R, double>) return v.AsDouble();
-  else return detail::FromValue<R>(std::move(v));
+  if constexpr (std::is_same_v<R, bool>)
+    return v.AsBool();
+  else if constexpr (std::is_same_v<R, std::int32_t>)
+    return v.AsInt();
+  else if constexpr (std::is_same_v<R, std::int64_t>)
+    return v.AsLong();
+  else if constexpr (std::is_same_v<R, double>)
+    return v.AsDouble();
+  else
+    return detail::FromValue<R>(std::move(v));
 }
 
 }  // namespace engine::java

@@ -5,13 +5,14 @@
 #include <algorithm>
 #include <atomic>
 #include <mutex>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
 #include "engine/java/JavaError.h"
 #include "engine/java/JavaValue.h"
-#include "engine/java/Jvm.h"
 #include "engine/java/JniSupport.h"
+#include "engine/java/Jvm.h"
 
 namespace engine::java {
 namespace detail {
@@ -97,10 +98,11 @@ std::unordered_map<std::string, std::shared_ptr<ClassData>>& Classes() {
 
 PType TypeFromName(const std::string& name) {
   static const std::pair<const char*, PType> kTypes[] = {
-      {"void", PType::Void},   {"boolean", PType::Boolean}, {"byte", PType::Byte},
-      {"char", PType::Char},   {"short", PType::Short},     {"int", PType::Int},
-      {"long", PType::Long},   {"float", PType::Float},     {"double", PType::Double},
-      {"java.lang.String", PType::String}};
+      {"void", PType::Void},     {"boolean", PType::Boolean},
+      {"byte", PType::Byte},     {"char", PType::Char},
+      {"short", PType::Short},   {"int", PType::Int},
+      {"long", PType::Long},     {"float", PType::Float},
+      {"double", PType::Double}, {"java.lang.String", PType::String}};
   for (const auto& [n, t] : kTypes)
     if (name == n) return t;
   return PType::Ref;
@@ -108,13 +110,20 @@ PType TypeFromName(const std::string& name) {
 
 const char* ArgKindName(ArgKind kind) {
   switch (kind) {
-    case ArgKind::Int: return "int";
-    case ArgKind::Long: return "long";
-    case ArgKind::Double: return "double";
-    case ArgKind::Bool: return "boolean";
-    case ArgKind::Text: return "String";
-    case ArgKind::Object: return "Object";
-    case ArgKind::Null: return "null";
+    case ArgKind::Int:
+      return "int";
+    case ArgKind::Long:
+      return "long";
+    case ArgKind::Double:
+      return "double";
+    case ArgKind::Bool:
+      return "boolean";
+    case ArgKind::Text:
+      return "String";
+    case ArgKind::Object:
+      return "Object";
+    case ArgKind::Null:
+      return "null";
   }
   return "?";
 }
@@ -129,14 +138,22 @@ JavaType TypeOf(JNIEnv* env, jclass cls) {
 // Rank of a primitive in the widening order; -1 for boolean (which widens to nothing).
 int WideningRank(PType t) {
   switch (t) {
-    case PType::Byte: return 0;
-    case PType::Short: return 1;
-    case PType::Char: return 1;
-    case PType::Int: return 2;
-    case PType::Long: return 3;
-    case PType::Float: return 4;
-    case PType::Double: return 5;
-    default: return -1;
+    case PType::Byte:
+      return 0;
+    case PType::Short:
+      return 1;
+    case PType::Char:
+      return 1;
+    case PType::Int:
+      return 2;
+    case PType::Long:
+      return 3;
+    case PType::Float:
+      return 4;
+    case PType::Double:
+      return 5;
+    default:
+      return -1;
   }
 }
 
@@ -151,21 +168,31 @@ bool Widens(PType from, PType to) {
 
 PType PrimitiveOfArg(ArgKind kind) {
   switch (kind) {
-    case ArgKind::Int: return PType::Int;
-    case ArgKind::Long: return PType::Long;
-    case ArgKind::Double: return PType::Double;
-    case ArgKind::Bool: return PType::Boolean;
-    default: return PType::Void;
+    case ArgKind::Int:
+      return PType::Int;
+    case ArgKind::Long:
+      return PType::Long;
+    case ArgKind::Double:
+      return PType::Double;
+    case ArgKind::Bool:
+      return PType::Boolean;
+    default:
+      return PType::Void;
   }
 }
 
 jclass BoxClassOf(PType t) {
   switch (t) {
-    case PType::Int: return R().integerClass;
-    case PType::Long: return R().longClass;
-    case PType::Double: return R().doubleClass;
-    case PType::Boolean: return R().booleanClass;
-    default: return nullptr;
+    case PType::Int:
+      return R().integerClass;
+    case PType::Long:
+      return R().longClass;
+    case PType::Double:
+      return R().doubleClass;
+    case PType::Boolean:
+      return R().booleanClass;
+    default:
+      return nullptr;
   }
 }
 
@@ -184,7 +211,8 @@ PType UnboxedType(JNIEnv* env, jclass cls) {
 }
 
 // Whether an argument fits a parameter; boxing says whether boxing and unboxing may be used.
-bool Applicable(JNIEnv* env, ArgKind kind, jclass argClass, const JavaType& param, bool boxing, ArgPlan* plan) {
+bool Applicable(JNIEnv* env, ArgKind kind, jclass argClass, const JavaType& param, bool boxing,
+                ArgPlan* plan) {
   bool primParam = IsPrimitive(param.kind);
   switch (kind) {
     case ArgKind::Int:
@@ -290,7 +318,7 @@ std::string Describe(const ClassData& data, std::string_view name, bool isStatic
 }
 
 MethodEntry* Resolve(JNIEnv* env, ClassData& data, std::string_view name, bool isStatic, const JavaArg* args,
-                     std::size_t count, const std::vector<jclass>& argClasses) {
+                     std::size_t count, const jclass* argClasses) {
   std::lock_guard lock(data.mutex);
   if (!data.candidatesBuilt) BuildCandidates(env, data);
   std::vector<std::pair<const Candidate*, std::vector<ArgPlan>>> applicable;
@@ -306,7 +334,8 @@ MethodEntry* Resolve(JNIEnv* env, ClassData& data, std::string_view name, bool i
     if (!applicable.empty()) break;
   }
   if (applicable.empty())
-    ThrowJava("java.lang.NoSuchMethodError", "no applicable method " + Describe(data, name, isStatic, args, count));
+    ThrowJava("java.lang.NoSuchMethodError",
+              "no applicable method " + Describe(data, name, isStatic, args, count));
   // The most specific: at least as specific as every other (inherited copies of one signature
   // count as the same method).
   const std::pair<const Candidate*, std::vector<ArgPlan>>* best = nullptr;
@@ -336,23 +365,24 @@ MethodEntry* Resolve(JNIEnv* env, ClassData& data, std::string_view name, bool i
   return entry;
 }
 
-// The cached entry for this call shape, resolving it on first use. Object arguments need their
-// classes (local references, in the caller's frame).
+// The cached entry for this call shape, resolving it on first use. The classes of Object
+// arguments are local references kept in refs.
 MethodEntry* Lookup(JNIEnv* env, ClassData& data, std::string_view name, bool isStatic, const JavaArg* args,
-                    std::size_t count) {
-  bool hasObjects = false;
-  for (std::size_t i = 0; i < count; ++i) hasObjects |= args[i].Kind() == ArgKind::Object;
-  std::vector<jclass> argClasses(count, nullptr);
-  if (hasObjects) {
-    for (std::size_t i = 0; i < count; ++i)
-      if (args[i].Kind() == ArgKind::Object) argClasses[i] = env->GetObjectClass(args[i].Object());
-  }
+                    std::size_t count, LocalRefs& refs) {
+  jclass small[8] = {};
+  std::vector<jclass> many;
+  jclass* argClasses = small;
+  if (count > 8) many.resize(count, nullptr), argClasses = many.data();
+  for (std::size_t i = 0; i < count; ++i)
+    if (args[i].Kind() == ArgKind::Object) argClasses[i] = refs.Add(env->GetObjectClass(args[i].Object()));
   for (MethodEntry* e = data.methods.load(std::memory_order_acquire); e; e = e->next) {
     if (e->isStatic != isStatic || e->kinds.size() != count || e->name != name) continue;
     bool same = true;
     for (std::size_t i = 0, o = 0; same && i < count; ++i) {
-      if (e->kinds[i] != args[i].Kind()) same = false;
-      else if (args[i].Kind() == ArgKind::Object) same = env->IsSameObject(e->objectClasses[o++], argClasses[i]);
+      if (e->kinds[i] != args[i].Kind())
+        same = false;
+      else if (args[i].Kind() == ArgKind::Object)
+        same = env->IsSameObject(e->objectClasses[o++], argClasses[i]);
     }
     if (same) return e;
   }
@@ -363,11 +393,20 @@ jobject Box(JNIEnv* env, PType type, const jvalue& v) {
   const Reflect& r = R();
   jobject boxed = nullptr;
   switch (type) {
-    case PType::Int: boxed = env->CallStaticObjectMethod(r.integerClass, r.integerValueOf, v.i); break;
-    case PType::Long: boxed = env->CallStaticObjectMethod(r.longClass, r.longValueOf, v.j); break;
-    case PType::Double: boxed = env->CallStaticObjectMethod(r.doubleClass, r.doubleValueOf, v.d); break;
-    case PType::Boolean: boxed = env->CallStaticObjectMethod(r.booleanClass, r.booleanValueOf, v.z); break;
-    default: break;
+    case PType::Int:
+      boxed = env->CallStaticObjectMethod(r.integerClass, r.integerValueOf, v.i);
+      break;
+    case PType::Long:
+      boxed = env->CallStaticObjectMethod(r.longClass, r.longValueOf, v.j);
+      break;
+    case PType::Double:
+      boxed = env->CallStaticObjectMethod(r.doubleClass, r.doubleValueOf, v.d);
+      break;
+    case PType::Boolean:
+      boxed = env->CallStaticObjectMethod(r.booleanClass, r.booleanValueOf, v.z);
+      break;
+    default:
+      break;
   }
   Check(env);
   return boxed;
@@ -377,15 +416,32 @@ jvalue Unbox(JNIEnv* env, jobject obj, PType target) {
   const Reflect& r = R();
   jvalue v{};
   switch (target) {
-    case PType::Boolean: v.z = env->CallBooleanMethod(obj, r.booleanValue); break;
-    case PType::Char: v.c = env->CallCharMethod(obj, r.charValue); break;
-    case PType::Byte: v.b = env->CallByteMethod(obj, r.byteValue); break;
-    case PType::Short: v.s = env->CallShortMethod(obj, r.shortValue); break;
-    case PType::Int: v.i = env->CallIntMethod(obj, r.intValue); break;
-    case PType::Long: v.j = env->CallLongMethod(obj, r.longValue); break;
-    case PType::Float: v.f = env->CallFloatMethod(obj, r.floatValue); break;
-    case PType::Double: v.d = env->CallDoubleMethod(obj, r.doubleValue); break;
-    default: break;
+    case PType::Boolean:
+      v.z = env->CallBooleanMethod(obj, r.booleanValue);
+      break;
+    case PType::Char:
+      v.c = env->CallCharMethod(obj, r.charValue);
+      break;
+    case PType::Byte:
+      v.b = env->CallByteMethod(obj, r.byteValue);
+      break;
+    case PType::Short:
+      v.s = env->CallShortMethod(obj, r.shortValue);
+      break;
+    case PType::Int:
+      v.i = env->CallIntMethod(obj, r.intValue);
+      break;
+    case PType::Long:
+      v.j = env->CallLongMethod(obj, r.longValue);
+      break;
+    case PType::Float:
+      v.f = env->CallFloatMethod(obj, r.floatValue);
+      break;
+    case PType::Double:
+      v.d = env->CallDoubleMethod(obj, r.doubleValue);
+      break;
+    default:
+      break;
   }
   Check(env);
   return v;
@@ -395,16 +451,25 @@ jvalue Unbox(JNIEnv* env, jobject obj, PType target) {
 jvalue WidenChar(jvalue v, PType target) {
   jvalue out{};
   switch (target) {
-    case PType::Int: out.i = v.c; break;
-    case PType::Long: out.j = v.c; break;
-    case PType::Float: out.f = v.c; break;
-    case PType::Double: out.d = v.c; break;
-    default: out = v;
+    case PType::Int:
+      out.i = v.c;
+      break;
+    case PType::Long:
+      out.j = v.c;
+      break;
+    case PType::Float:
+      out.f = v.c;
+      break;
+    case PType::Double:
+      out.d = v.c;
+      break;
+    default:
+      out = v;
   }
   return out;
 }
 
-void Convert(JNIEnv* env, const MethodEntry& e, const JavaArg* args, jvalue* out) {
+void Convert(JNIEnv* env, const MethodEntry& e, const JavaArg* args, jvalue* out, LocalRefs& refs) {
   for (std::size_t i = 0; i < e.plan.size(); ++i) {
     const JavaArg& a = args[i];
     const ArgPlan& p = e.plan[i];
@@ -413,29 +478,48 @@ void Convert(JNIEnv* env, const MethodEntry& e, const JavaArg* args, jvalue* out
         const jvalue& v = a.Primitive();
         switch (a.Kind()) {
           case ArgKind::Int:
-            if (p.target == PType::Int) out[i].i = v.i;
-            else if (p.target == PType::Long) out[i].j = v.i;
-            else if (p.target == PType::Float) out[i].f = static_cast<float>(v.i);
-            else out[i].d = v.i;
+            if (p.target == PType::Int)
+              out[i].i = v.i;
+            else if (p.target == PType::Long)
+              out[i].j = v.i;
+            else if (p.target == PType::Float)
+              out[i].f = static_cast<float>(v.i);
+            else
+              out[i].d = v.i;
             break;
           case ArgKind::Long:
-            if (p.target == PType::Long) out[i].j = v.j;
-            else if (p.target == PType::Float) out[i].f = static_cast<float>(v.j);
-            else out[i].d = static_cast<double>(v.j);
+            if (p.target == PType::Long)
+              out[i].j = v.j;
+            else if (p.target == PType::Float)
+              out[i].f = static_cast<float>(v.j);
+            else
+              out[i].d = static_cast<double>(v.j);
             break;
-          case ArgKind::Double: out[i].d = v.d; break;
-          case ArgKind::Bool: out[i].z = v.z; break;
-          default: break;
+          case ArgKind::Double:
+            out[i].d = v.d;
+            break;
+          case ArgKind::Bool:
+            out[i].z = v.z;
+            break;
+          default:
+            break;
         }
         break;
       }
-      case Conv::Box: out[i].l = Box(env, p.target, a.Primitive()); break;
-      case Conv::Text:
-        out[i].l = a.IsNullText() ? nullptr
-                                  : NewString(env, a.Text().data(), a.Text().size(), a.TextIsTerminated());
+      case Conv::Box:
+        out[i].l = refs.Add(Box(env, p.target, a.Primitive()));
         break;
-      case Conv::Null: out[i].l = nullptr; break;
-      case Conv::Ref: out[i].l = a.Object(); break;
+      case Conv::Text:
+        out[i].l = a.IsNullText()
+                       ? nullptr
+                       : refs.Add(NewString(env, a.Text().data(), a.Text().size(), a.TextIsTerminated()));
+        break;
+      case Conv::Null:
+        out[i].l = nullptr;
+        break;
+      case Conv::Ref:
+        out[i].l = a.Object();
+        break;
       case Conv::Unbox: {
         jclass cls = env->GetObjectClass(a.Object());
         PType held = UnboxedType(env, cls);
@@ -460,13 +544,21 @@ jvalue CallRaw(JNIEnv* env, jclass cls, jobject target, const MethodEntry& e, co
     case PType::Boolean:
       v.z = s ? env->CallStaticBooleanMethodA(cls, id, argv) : env->CallBooleanMethodA(target, id, argv);
       break;
-    case PType::Byte: v.b = s ? env->CallStaticByteMethodA(cls, id, argv) : env->CallByteMethodA(target, id, argv); break;
-    case PType::Char: v.c = s ? env->CallStaticCharMethodA(cls, id, argv) : env->CallCharMethodA(target, id, argv); break;
+    case PType::Byte:
+      v.b = s ? env->CallStaticByteMethodA(cls, id, argv) : env->CallByteMethodA(target, id, argv);
+      break;
+    case PType::Char:
+      v.c = s ? env->CallStaticCharMethodA(cls, id, argv) : env->CallCharMethodA(target, id, argv);
+      break;
     case PType::Short:
       v.s = s ? env->CallStaticShortMethodA(cls, id, argv) : env->CallShortMethodA(target, id, argv);
       break;
-    case PType::Int: v.i = s ? env->CallStaticIntMethodA(cls, id, argv) : env->CallIntMethodA(target, id, argv); break;
-    case PType::Long: v.j = s ? env->CallStaticLongMethodA(cls, id, argv) : env->CallLongMethodA(target, id, argv); break;
+    case PType::Int:
+      v.i = s ? env->CallStaticIntMethodA(cls, id, argv) : env->CallIntMethodA(target, id, argv);
+      break;
+    case PType::Long:
+      v.j = s ? env->CallStaticLongMethodA(cls, id, argv) : env->CallLongMethodA(target, id, argv);
+      break;
     case PType::Float:
       v.f = s ? env->CallStaticFloatMethodA(cls, id, argv) : env->CallFloatMethodA(target, id, argv);
       break;
@@ -484,39 +576,72 @@ jvalue CallRaw(JNIEnv* env, jclass cls, jobject target, const MethodEntry& e, co
 
 const char* PTypeName(PType t) {
   switch (t) {
-    case PType::Void: return "void";
-    case PType::Boolean: return "boolean";
-    case PType::Byte: return "byte";
-    case PType::Char: return "char";
-    case PType::Short: return "short";
-    case PType::Int: return "int";
-    case PType::Long: return "long";
-    case PType::Float: return "float";
-    case PType::Double: return "double";
-    case PType::String: return "String";
-    case PType::Ref: return "Object";
+    case PType::Void:
+      return "void";
+    case PType::Boolean:
+      return "boolean";
+    case PType::Byte:
+      return "byte";
+    case PType::Char:
+      return "char";
+    case PType::Short:
+      return "short";
+    case PType::Int:
+      return "int";
+    case PType::Long:
+      return "long";
+    case PType::Float:
+      return "float";
+    case PType::Double:
+      return "double";
+    case PType::String:
+      return "String";
+    case PType::Ref:
+      return "Object";
   }
   return "?";
 }
 
+// The name of a call for an error text, made only when the error happens.
+template <class F>
+std::string Named(F&& what) {
+  if constexpr (std::is_invocable_v<F>)
+    return what();
+  else
+    return std::string(what);
+}
+
 // A primitive result as the caller wants it, widening where Java would.
-jvalue PrimitiveAs(PType from, const jvalue& v, ResultKind want, const std::string& what) {
+template <class What>
+jvalue PrimitiveAs(PType from, const jvalue& v, ResultKind want, What&& what) {
   jvalue out{};
   auto fail = [&]() -> jvalue {
-    ThrowJava("java.lang.ClassCastException", what + " returns " + PTypeName(from));
+    ThrowJava("java.lang.ClassCastException", Named(what) + " returns " + PTypeName(from));
   };
   std::int64_t integral = 0;
   bool isIntegral = true;
   switch (from) {
-    case PType::Byte: integral = v.b; break;
-    case PType::Char: integral = v.c; break;
-    case PType::Short: integral = v.s; break;
-    case PType::Int: integral = v.i; break;
-    case PType::Long: integral = v.j; break;
-    default: isIntegral = false;
+    case PType::Byte:
+      integral = v.b;
+      break;
+    case PType::Char:
+      integral = v.c;
+      break;
+    case PType::Short:
+      integral = v.s;
+      break;
+    case PType::Int:
+      integral = v.i;
+      break;
+    case PType::Long:
+      integral = v.j;
+      break;
+    default:
+      isIntegral = false;
   }
   switch (want) {
-    case ResultKind::Void: return out;
+    case ResultKind::Void:
+      return out;
     case ResultKind::Bool:
       if (from != PType::Boolean) return fail();
       out.z = v.z;
@@ -530,12 +655,17 @@ jvalue PrimitiveAs(PType from, const jvalue& v, ResultKind want, const std::stri
       out.j = integral;
       return out;
     case ResultKind::Double:
-      if (isIntegral) out.d = static_cast<double>(integral);
-      else if (from == PType::Float) out.d = v.f;
-      else if (from == PType::Double) out.d = v.d;
-      else return fail();
+      if (isIntegral)
+        out.d = static_cast<double>(integral);
+      else if (from == PType::Float)
+        out.d = v.f;
+      else if (from == PType::Double)
+        out.d = v.d;
+      else
+        return fail();
       return out;
-    default: return fail();
+    default:
+      return fail();
   }
 }
 
@@ -553,15 +683,20 @@ JavaValue ValueFromReference(JNIEnv* env, jobject obj, bool unbox) {
     PType held = UnboxedType(env, cls);
     env->DeleteLocalRef(cls);
     switch (held) {
-      case PType::Boolean: return JavaValue::Storage{Unbox(env, obj, PType::Boolean).z != JNI_FALSE};
+      case PType::Boolean:
+        return JavaValue::Storage{Unbox(env, obj, PType::Boolean).z != JNI_FALSE};
       case PType::Byte:
       case PType::Short:
       case PType::Char:
-      case PType::Int: return JavaValue::Storage{static_cast<std::int32_t>(Unbox(env, obj, PType::Int).i)};
-      case PType::Long: return JavaValue::Storage{static_cast<std::int64_t>(Unbox(env, obj, PType::Long).j)};
+      case PType::Int:
+        return JavaValue::Storage{static_cast<std::int32_t>(Unbox(env, obj, PType::Int).i)};
+      case PType::Long:
+        return JavaValue::Storage{static_cast<std::int64_t>(Unbox(env, obj, PType::Long).j)};
       case PType::Float:
-      case PType::Double: return JavaValue::Storage{Unbox(env, obj, PType::Double).d};
-      default: break;
+      case PType::Double:
+        return JavaValue::Storage{Unbox(env, obj, PType::Double).d};
+      default:
+        break;
     }
   }
   return JavaValue::Storage{JavaObject::FromLocal(obj)};
@@ -678,25 +813,37 @@ jvalue JavaClass::InvokePrimitive(jobject target, std::string_view method, const
   for (std::size_t i = 0; i < count; ++i) hasObjects |= args[i].Kind() == ArgKind::Object;
   if (!hasObjects) {
     // The fast path: no local reference unless the chosen method needs one.
-    detail::MethodEntry* e = detail::Lookup(env, *data_, method, target == nullptr, args, count);
+    detail::LocalRefs refs(env);
+    detail::MethodEntry* e = detail::Lookup(env, *data_, method, target == nullptr, args, count, refs);
     if (!e->needsFrame) {
-      jvalue argv[16];
+      jvalue argv[8];
       std::vector<jvalue> many;
       jvalue* out = argv;
-      if (count > 16) many.resize(count), out = many.data();
-      detail::Convert(env, *e, args, out);
+      if (count > 8) many.resize(count), out = many.data();
+      detail::Convert(env, *e, args, out, refs);
       jvalue v = detail::CallRaw(env, data_->cls, target, *e, out);
-      return detail::PrimitiveAs(e->method->result.kind, v, want, data_->name + "." + e->name);
+      return detail::PrimitiveAs(e->method->result.kind, v, want,
+                                 [&] { return data_->name + "." + e->name; });
     }
   }
-  JavaValue v = Invoke(target, method, args, count, want == ResultKind::Void ? ResultKind::Void : ResultKind::Any);
+  JavaValue v =
+      Invoke(target, method, args, count, want == ResultKind::Void ? ResultKind::Void : ResultKind::Any);
   jvalue out{};
   switch (want) {
-    case ResultKind::Bool: out.z = v.AsBool() ? JNI_TRUE : JNI_FALSE; break;
-    case ResultKind::Int: out.i = v.AsInt(); break;
-    case ResultKind::Long: out.j = v.AsLong(); break;
-    case ResultKind::Double: out.d = v.AsDouble(); break;
-    default: break;
+    case ResultKind::Bool:
+      out.z = v.AsBool() ? JNI_TRUE : JNI_FALSE;
+      break;
+    case ResultKind::Int:
+      out.i = v.AsInt();
+      break;
+    case ResultKind::Long:
+      out.j = v.AsLong();
+      break;
+    case ResultKind::Double:
+      out.d = v.AsDouble();
+      break;
+    default:
+      break;
   }
   return out;
 }
@@ -705,24 +852,32 @@ JavaValue JavaClass::Invoke(jobject target, std::string_view method, const JavaA
                             ResultKind want) const {
   if (!data_) detail::ThrowJava("java.lang.NullPointerException", "no class");
   JNIEnv* env = Jvm::Env();
-  detail::LocalFrame frame(env, static_cast<jint>(8 + 2 * count));
-  detail::MethodEntry* e = detail::Lookup(env, *data_, method, target == nullptr, args, count);
-  std::vector<jvalue> argv(count ? count : 1);
-  detail::Convert(env, *e, args, argv.data());
-  jvalue v = detail::CallRaw(env, data_->cls, target, *e, argv.data());
+  // A call makes a reference per argument at most; many arguments get a frame of their own.
+  std::optional<detail::LocalFrame> frame;
+  if (count > 6) frame.emplace(env, static_cast<jint>(8 + 2 * count));
+  detail::LocalRefs refs(env);
+  detail::MethodEntry* e = detail::Lookup(env, *data_, method, target == nullptr, args, count, refs);
+  jvalue small[8];
+  std::vector<jvalue> many;
+  jvalue* argv = small;
+  if (count > 8) many.resize(count), argv = many.data();
+  detail::Convert(env, *e, args, argv, refs);
+  jvalue v = detail::CallRaw(env, data_->cls, target, *e, argv);
+  if (e->method->result.kind == PType::String || e->method->result.kind == PType::Ref) refs.Add(v.l);
   PType result = e->method->result.kind;
-  std::string what = data_->name + "." + e->name;
+  auto what = [&] { return data_->name + "." + e->name; };
   if (result == PType::String || result == PType::Ref) {
     if (want == ResultKind::Void) return {};
     if (want == ResultKind::Object) return JavaValue::Storage{JavaObject::FromLocal(v.l)};
-    JavaValue value = detail::ValueFromReference(env, v.l, want != ResultKind::Text && want != ResultKind::OptionalText);
-    if ((want == ResultKind::Text || want == ResultKind::OptionalText) && !value.IsText() && !value.IsNull())
-      detail::ThrowJava("java.lang.ClassCastException", what + " returns no String");
+    bool text = want == ResultKind::Text || want == ResultKind::OptionalText;
+    JavaValue value = detail::ValueFromReference(env, v.l, !text);
+    if (text && !value.IsText() && !value.IsNull())
+      detail::ThrowJava("java.lang.ClassCastException", what() + " returns no String");
     return value;
   }
   if (want == ResultKind::Void || result == PType::Void) {
     if (want != ResultKind::Void && want != ResultKind::Any)
-      detail::ThrowJava("java.lang.ClassCastException", what + " returns void");
+      detail::ThrowJava("java.lang.ClassCastException", what() + " returns void");
     return {};
   }
   switch (want) {
@@ -730,7 +885,7 @@ JavaValue JavaClass::Invoke(jobject target, std::string_view method, const JavaA
     case ResultKind::Int:
     case ResultKind::Long:
     case ResultKind::Double: {
-      jvalue p = detail::PrimitiveAs(result, v, want, what);
+      jvalue p = detail::PrimitiveAs(result, v, want, what());
       if (want == ResultKind::Bool) return JavaValue::Storage{p.z != JNI_FALSE};
       if (want == ResultKind::Int) return JavaValue::Storage{static_cast<std::int32_t>(p.i)};
       if (want == ResultKind::Long) return JavaValue::Storage{static_cast<std::int64_t>(p.j)};
@@ -738,14 +893,20 @@ JavaValue JavaClass::Invoke(jobject target, std::string_view method, const JavaA
     }
     case ResultKind::Any:
       switch (result) {
-        case PType::Boolean: return JavaValue::Storage{v.z != JNI_FALSE};
-        case PType::Long: return JavaValue::Storage{static_cast<std::int64_t>(v.j)};
-        case PType::Float: return JavaValue::Storage{static_cast<double>(v.f)};
-        case PType::Double: return JavaValue::Storage{v.d};
+        case PType::Boolean:
+          return JavaValue::Storage{v.z != JNI_FALSE};
+        case PType::Long:
+          return JavaValue::Storage{static_cast<std::int64_t>(v.j)};
+        case PType::Float:
+          return JavaValue::Storage{static_cast<double>(v.f)};
+        case PType::Double:
+          return JavaValue::Storage{v.d};
         default:
-          return JavaValue::Storage{static_cast<std::int32_t>(detail::PrimitiveAs(result, v, ResultKind::Long, what).j)};
+          return JavaValue::Storage{
+              static_cast<std::int32_t>(detail::PrimitiveAs(result, v, ResultKind::Long, what()).j)};
       }
-    default: detail::ThrowJava("java.lang.ClassCastException", what + " returns " + detail::PTypeName(result));
+    default:
+      detail::ThrowJava("java.lang.ClassCastException", what() + " returns " + detail::PTypeName(result));
   }
 }
 
@@ -769,8 +930,9 @@ JavaValue JavaClass::ReadField(jobject target, std::string_view name, ResultKind
     jint modifiers = env->CallIntMethod(field, detail::R().fieldGetModifiers);
     detail::Check(env);
     if (((modifiers & 0x0008) != 0) != isStatic)
-      detail::ThrowJava("java.lang.NoSuchFieldError", std::string(isStatic ? "no static field " : "no instance field ") +
-                                                          fieldName + " in " + data_->name);
+      detail::ThrowJava("java.lang.NoSuchFieldError",
+                        std::string(isStatic ? "no static field " : "no instance field ") + fieldName +
+                            " in " + data_->name);
     auto type = static_cast<jclass>(env->CallObjectMethod(field, detail::R().fieldGetType));
     detail::Check(env);
     auto* entry = new detail::FieldEntry{fieldName, isStatic, env->FromReflectedField(field),
@@ -782,15 +944,33 @@ JavaValue JavaClass::ReadField(jobject target, std::string_view name, ResultKind
   jvalue v{};
   jclass cls = data_->cls;
   switch (f->type) {
-    case PType::Boolean: v.z = isStatic ? env->GetStaticBooleanField(cls, f->id) : env->GetBooleanField(target, f->id); break;
-    case PType::Byte: v.b = isStatic ? env->GetStaticByteField(cls, f->id) : env->GetByteField(target, f->id); break;
-    case PType::Char: v.c = isStatic ? env->GetStaticCharField(cls, f->id) : env->GetCharField(target, f->id); break;
-    case PType::Short: v.s = isStatic ? env->GetStaticShortField(cls, f->id) : env->GetShortField(target, f->id); break;
-    case PType::Int: v.i = isStatic ? env->GetStaticIntField(cls, f->id) : env->GetIntField(target, f->id); break;
-    case PType::Long: v.j = isStatic ? env->GetStaticLongField(cls, f->id) : env->GetLongField(target, f->id); break;
-    case PType::Float: v.f = isStatic ? env->GetStaticFloatField(cls, f->id) : env->GetFloatField(target, f->id); break;
-    case PType::Double: v.d = isStatic ? env->GetStaticDoubleField(cls, f->id) : env->GetDoubleField(target, f->id); break;
-    default: v.l = isStatic ? env->GetStaticObjectField(cls, f->id) : env->GetObjectField(target, f->id); break;
+    case PType::Boolean:
+      v.z = isStatic ? env->GetStaticBooleanField(cls, f->id) : env->GetBooleanField(target, f->id);
+      break;
+    case PType::Byte:
+      v.b = isStatic ? env->GetStaticByteField(cls, f->id) : env->GetByteField(target, f->id);
+      break;
+    case PType::Char:
+      v.c = isStatic ? env->GetStaticCharField(cls, f->id) : env->GetCharField(target, f->id);
+      break;
+    case PType::Short:
+      v.s = isStatic ? env->GetStaticShortField(cls, f->id) : env->GetShortField(target, f->id);
+      break;
+    case PType::Int:
+      v.i = isStatic ? env->GetStaticIntField(cls, f->id) : env->GetIntField(target, f->id);
+      break;
+    case PType::Long:
+      v.j = isStatic ? env->GetStaticLongField(cls, f->id) : env->GetLongField(target, f->id);
+      break;
+    case PType::Float:
+      v.f = isStatic ? env->GetStaticFloatField(cls, f->id) : env->GetFloatField(target, f->id);
+      break;
+    case PType::Double:
+      v.d = isStatic ? env->GetStaticDoubleField(cls, f->id) : env->GetDoubleField(target, f->id);
+      break;
+    default:
+      v.l = isStatic ? env->GetStaticObjectField(cls, f->id) : env->GetObjectField(target, f->id);
+      break;
   }
   detail::Check(env);
   std::string what = data_->name + "." + f->name;
@@ -799,12 +979,17 @@ JavaValue JavaClass::ReadField(jobject target, std::string_view name, ResultKind
     return detail::ValueFromReference(env, v.l, want != ResultKind::Text && want != ResultKind::OptionalText);
   }
   switch (f->type) {
-    case PType::Boolean: return JavaValue::Storage{v.z != JNI_FALSE};
-    case PType::Long: return JavaValue::Storage{static_cast<std::int64_t>(v.j)};
-    case PType::Float: return JavaValue::Storage{static_cast<double>(v.f)};
-    case PType::Double: return JavaValue::Storage{v.d};
+    case PType::Boolean:
+      return JavaValue::Storage{v.z != JNI_FALSE};
+    case PType::Long:
+      return JavaValue::Storage{static_cast<std::int64_t>(v.j)};
+    case PType::Float:
+      return JavaValue::Storage{static_cast<double>(v.f)};
+    case PType::Double:
+      return JavaValue::Storage{v.d};
     default:
-      return JavaValue::Storage{static_cast<std::int32_t>(detail::PrimitiveAs(f->type, v, ResultKind::Long, what).j)};
+      return JavaValue::Storage{
+          static_cast<std::int32_t>(detail::PrimitiveAs(f->type, v, ResultKind::Long, what).j)};
   }
 }
 
@@ -812,7 +997,8 @@ JavaValue JavaClass::ReadField(jobject target, std::string_view name, ResultKind
 
 namespace {
 [[noreturn]] void Wrong(const JavaValue& v, const char* wanted) {
-  detail::ThrowJava("java.lang.ClassCastException", std::string("a ") + v.KindName() + " value is no " + wanted);
+  detail::ThrowJava("java.lang.ClassCastException",
+                    std::string("a ") + v.KindName() + " value is no " + wanted);
 }
 }  // namespace
 
@@ -835,6 +1021,10 @@ double JavaValue::AsDouble() const {
   if (auto* d = std::get_if<double>(&value_)) return *d;
   Wrong(*this, "double");
 }
+std::optional<std::string> JavaValue::TakeText() && {
+  if (auto* s = std::get_if<std::string>(&value_)) return std::move(*s);
+  return AsText();
+}
 std::optional<std::string> JavaValue::AsText() const {
   if (IsNull() || IsVoid()) return std::nullopt;
   if (auto* s = std::get_if<std::string>(&value_)) return *s;
@@ -846,7 +1036,8 @@ JavaObject JavaValue::AsObject() const {
   Wrong(*this, "Java object");
 }
 const char* JavaValue::KindName() const {
-  static const char* const kNames[] = {"void", "null", "boolean", "int", "long", "double", "String", "Object"};
+  static const char* const kNames[] = {"void", "null",   "boolean", "int",
+                                       "long", "double", "String",  "Object"};
   return kNames[value_.index()];
 }
 

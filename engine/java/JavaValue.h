@@ -30,7 +30,8 @@ class JavaArg {
   JavaArg(const char* text) : kind_(ArgKind::Text), text_(text), terminated_(true), null_(text == nullptr) {
     if (text) size_ = std::char_traits<char>::length(text);
   }
-  JavaArg(const std::string& text) : kind_(ArgKind::Text), text_(text.c_str()), size_(text.size()), terminated_(true) {}
+  JavaArg(const std::string& text)
+      : kind_(ArgKind::Text), text_(text.c_str()), size_(text.size()), terminated_(true) {}
   JavaArg(std::string_view text) : kind_(ArgKind::Text), text_(text.data()), size_(text.size()) {}
   JavaArg(const std::optional<std::string>& text)
       : kind_(ArgKind::Text),
@@ -40,7 +41,8 @@ class JavaArg {
         null_(!text) {}
   JavaArg(std::nullopt_t) : kind_(ArgKind::Text), null_(true) {}
   JavaArg(std::nullptr_t) : kind_(ArgKind::Null), null_(true) {}
-  JavaArg(const JavaObject& object) : kind_(object.IsNull() ? ArgKind::Null : ArgKind::Object), object_(object.Raw()) {
+  JavaArg(const JavaObject& object)
+      : kind_(object.IsNull() ? ArgKind::Null : ArgKind::Object), object_(object.Raw()) {
     null_ = object.IsNull();
   }
 
@@ -90,6 +92,8 @@ class JavaValue {
   std::int64_t AsLong() const;
   double AsDouble() const;
   std::optional<std::string> AsText() const;
+  // AsText, moving the text out.
+  std::optional<std::string> TakeText() &&;
   JavaObject AsObject() const;
   // "void", "null", "boolean", "int", "long", "double", "String" or "Object".
   const char* KindName() const;

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace engine::java::detail {
 
@@ -13,7 +14,8 @@ namespace engine::java::detail {
 // uses; bound once when the JVM starts.
 struct Reflect {
   jclass objectClass, classClass, stringClass, throwableClass, methodClass, fieldClass;
-  jclass numberClass, integerClass, longClass, doubleClass, booleanClass, shortClass, byteClass, floatClass, characterClass;
+  jclass numberClass, integerClass, longClass, doubleClass, booleanClass, shortClass, byteClass, floatClass,
+      characterClass;
   jmethodID classGetName, classGetMethods, classGetField, classIsPrimitive;
   jmethodID methodGetName, methodGetParameterTypes, methodGetReturnType, methodGetModifiers;
   jmethodID fieldGetType, fieldGetModifiers;
@@ -43,6 +45,34 @@ class LocalFrame {
 
  private:
   JNIEnv* env_;
+};
+
+// Local references made during one call, deleted when the scope ends: cheaper than a frame for
+// the few references a call makes.
+class LocalRefs {
+ public:
+  explicit LocalRefs(JNIEnv* env) : env_(env) {}
+  ~LocalRefs() {
+    for (std::size_t i = 0; i < count_; ++i) env_->DeleteLocalRef(small_[i]);
+    for (jobject o : more_) env_->DeleteLocalRef(o);
+  }
+  LocalRefs(const LocalRefs&) = delete;
+  LocalRefs& operator=(const LocalRefs&) = delete;
+  template <class T>
+  T Add(T ref) {
+    if (!ref) return ref;
+    if (count_ < 8)
+      small_[count_++] = ref;
+    else
+      more_.push_back(ref);
+    return ref;
+  }
+
+ private:
+  JNIEnv* env_;
+  jobject small_[8];
+  std::size_t count_ = 0;
+  std::vector<jobject> more_;
 };
 
 // A new local String with the text (UTF-8 in, UTF-16 in Java); nullptr for a null text.

@@ -6,8 +6,8 @@
 #include "engine/core/MessageQueue.h"
 #include "engine/java/JavaError.h"
 #include "engine/java/JavaProxy.h"
-#include "engine/java/Jvm.h"
 #include "engine/java/JniSupport.h"
+#include "engine/java/Jvm.h"
 #include "engine/java/Player.h"
 
 namespace engine::java {
@@ -43,10 +43,12 @@ jobject ToJava(JNIEnv* env, const JavaValue& value) {
   const auto& v = value.Get();
   if (auto* b = std::get_if<bool>(&v))
     return env->CallStaticObjectMethod(r.booleanClass, r.booleanValueOf, *b ? JNI_TRUE : JNI_FALSE);
-  if (auto* i = std::get_if<std::int32_t>(&v)) return env->CallStaticObjectMethod(r.integerClass, r.integerValueOf, *i);
+  if (auto* i = std::get_if<std::int32_t>(&v))
+    return env->CallStaticObjectMethod(r.integerClass, r.integerValueOf, *i);
   if (auto* j = std::get_if<std::int64_t>(&v))
     return env->CallStaticObjectMethod(r.longClass, r.longValueOf, static_cast<jlong>(*j));
-  if (auto* d = std::get_if<double>(&v)) return env->CallStaticObjectMethod(r.doubleClass, r.doubleValueOf, *d);
+  if (auto* d = std::get_if<double>(&v))
+    return env->CallStaticObjectMethod(r.doubleClass, r.doubleValueOf, *d);
   if (auto* s = std::get_if<std::string>(&v)) return NewString(env, s->c_str(), s->size(), true);
   if (auto* o = std::get_if<JavaObject>(&v)) return o->IsNull() ? nullptr : env->NewLocalRef(o->Raw());
   return nullptr;
@@ -105,7 +107,8 @@ void Register(JNIEnv* env, const char* cls, const JNINativeMethod* methods, jint
 
 void RegisterNatives(JNIEnv* env) {
   static const JNINativeMethod kMessages[] = {
-      {const_cast<char*>("post0"), const_cast<char*>("(Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;)V"),
+      {const_cast<char*>("post0"),
+       const_cast<char*>("(Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;)V"),
        reinterpret_cast<void*>(&PostMessage)}};
   Register(env, "org/wrenfel/engine/EngineMessages", kMessages, 1);
   static const JNINativeMethod kHandler[] = {

@@ -45,7 +45,8 @@ class ApiManagerTest : public StandInTest {
     auto answer = [](std::string reply) {
       return [reply](const testserver::RecordedRequest& r) {
         auto body = nlohmann::json::parse(r.body);
-        if (body["sign"] != ExpectedSign(body)) return testserver::Reply{200, R"({"code":4003})", "application/json"};
+        if (body["sign"] != ExpectedSign(body))
+          return testserver::Reply{200, R"({"code":4003})", "application/json"};
         return testserver::Reply{200, reply, "application/json"};
       };
     };
@@ -59,7 +60,8 @@ class ApiManagerTest : public StandInTest {
     more.emplace("api.baseUrl", server->BaseUrl());
     more.emplace("tls.caFile", server->CertificateFile().string());
     Configure(more);
-    JavaClass::Find("com.velmora.core.VelmoraSdk").CallStatic("initApi", "game-1", kSecret, Player::CurrentActivity());
+    JavaClass::Find("com.velmora.core.VelmoraSdk")
+        .CallStatic("initApi", "game-1", kSecret, Player::CurrentActivity());
   }
   std::unique_ptr<testserver::LoopbackServer> server;
   RecordingReceiver* receiver = nullptr;
@@ -83,7 +85,8 @@ TEST_F(ApiManagerTest, ASignedSignInReachesTheServiceAndItsIdsTravelWithLaterReq
   auto login = nlohmann::ordered_json::parse(requests[0].body);
   std::vector<std::string> keys;
   for (const auto& [k, v] : login.items()) keys.push_back(k);
-  EXPECT_EQ(keys, (std::vector<std::string>{"markid", "type", "name", "icon", "nonce", "timestamp", "gameid", "sign"}));
+  EXPECT_EQ(keys, (std::vector<std::string>{"markid", "type", "name", "icon", "nonce", "timestamp", "gameid",
+                                            "sign"}));
   EXPECT_EQ(login["gameid"], "game-1");
   EXPECT_LE(login["nonce"].get<std::string>().size(), 8u);
   auto beat = nlohmann::json::parse(requests[1].body);

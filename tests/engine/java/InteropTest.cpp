@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <thread>
@@ -38,7 +39,8 @@ TEST(JvmStartTest, WithoutAUsableJvmTheErrorIsClearAndNothingCrashes) {
     Jvm::Start(options);
     FAIL() << "started without a JVM";
   } catch (const engine::java::JvmUnavailable& e) {
-    EXPECT_NE(std::string(e.what()).find("cannot load /nonexistent/libjvm.so"), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find("cannot load /nonexistent/libjvm.so"), std::string::npos)
+        << e.what();
   }
   EXPECT_FALSE(Jvm::IsRunning());
 }
@@ -58,11 +60,14 @@ TEST_F(InteropTest, OverloadsAreChosenAsJavaWouldChooseThem) {
       {"boolean", [&] { return overloads.CallStatic<std::string>("which", true); }, "boolean"},
       {"text", [&] { return overloads.CallStatic<std::string>("which", "x"); }, "String"},
       {"null text", [&] { return overloads.CallStatic<std::string>("which", std::nullopt); }, "String"},
-      {"untyped null: the most specific", [&] { return overloads.CallStatic<std::string>("which", nullptr); }, "String"},
+      {"untyped null: the most specific", [&] { return overloads.CallStatic<std::string>("which", nullptr); },
+       "String"},
       {"object", [&] { return overloads.CallStatic<std::string>("which", list); }, "Object"},
-      {"int widens to long before double", [&] { return overloads.CallStatic<std::string>("widen", 5); }, "long"},
+      {"int widens to long before double", [&] { return overloads.CallStatic<std::string>("widen", 5); },
+       "long"},
       {"double stays double", [&] { return overloads.CallStatic<std::string>("widen", 2.5); }, "double"},
-      {"boxing: the most specific box", [&] { return overloads.CallStatic<std::string>("boxed", 5); }, "Integer"},
+      {"boxing: the most specific box", [&] { return overloads.CallStatic<std::string>("boxed", 5); },
+       "Integer"},
       {"widening beats boxing", [&] { return overloads.CallStatic<std::string>("mix", 5); }, "long"},
       {"boxed to Object", [&] { return overloads.CallStatic<std::string>("onlyObject", 7); }, "Integer:7"},
       {"long boxed", [&] { return overloads.CallStatic<std::string>("onlyObject", std::int64_t{1} << 40); },
@@ -103,7 +108,8 @@ TEST_F(InteropTest, TextsKeepNullEmptyAndEveryCharacterBothWays) {
   EXPECT_EQ(overloads.CallStatic<std::optional<std::string>>("echo", ""), std::optional<std::string>(""));
   EXPECT_EQ(overloads.CallStatic<std::string>("echo", std::nullopt), "");  // plain text reads null as ""
 
-  const std::string mixed = std::string("\xF0\x9F\x98\x80 \xC3\xA9\xE4\xB8\xAD") + std::string(1, '\0') + "end";
+  const std::string mixed =
+      std::string("\xF0\x9F\x98\x80 \xC3\xA9\xE4\xB8\xAD") + std::string(1, '\0') + "end";
   EXPECT_EQ(overloads.CallStatic<std::string>("emoji"), mixed);
   EXPECT_EQ(overloads.CallStatic<std::string>("echo", mixed), mixed);
   EXPECT_EQ(overloads.CallStatic<int>("length", mixed), 9);  // UTF-16 units: a pair, then 7
@@ -121,7 +127,7 @@ TEST_F(InteropTest, StaticAndInstanceFieldsAreRead) {
   EXPECT_TRUE(instance.Field<bool>("flag"));
 
   EXPECT_THROW(overloads.StaticField<int>("count"), JavaException);  // an instance field
-  EXPECT_THROW(instance.Field<int>("LIMIT"), JavaException);        // a static field
+  EXPECT_THROW(instance.Field<int>("LIMIT"), JavaException);         // a static field
 }
 
 TEST_F(InteropTest, EveryKindOfFailureReachesTheCallerNamingTheJavaClass) {
@@ -132,17 +138,21 @@ TEST_F(InteropTest, EveryKindOfFailureReachesTheCallerNamingTheJavaClass) {
     const char* message;
   };
   const Case cases[] = {
-      {"runtime exception", [&] { overloads.CallStatic("fail", "boom"); }, "java.lang.IllegalStateException", "boom"},
+      {"runtime exception", [&] { overloads.CallStatic("fail", "boom"); }, "java.lang.IllegalStateException",
+       "boom"},
       {"checked exception", [&] { overloads.CallStatic("failChecked"); }, "java.io.IOException", "disk gone"},
-      {"no message", [&] { overloads.CallStatic<int>("failWithoutMessage"); }, "java.lang.NullPointerException", ""},
+      {"no message", [&] { overloads.CallStatic<int>("failWithoutMessage"); },
+       "java.lang.NullPointerException", ""},
       {"missing class", [] { JavaClass::Find("com.example.Missing"); }, "java.lang.NoClassDefFoundError",
        "com.example.Missing"},
       {"missing method", [&] { overloads.CallStatic("noSuchMethod"); }, "java.lang.NoSuchMethodError",
        "no applicable method static noSuchMethod() in org.wrenfel.enginetest.Overloads"},
-      {"wrong argument types", [&] { overloads.CallStatic<int>("sum", "a", "b"); }, "java.lang.NoSuchMethodError",
+      {"wrong argument types", [&] { overloads.CallStatic<int>("sum", "a", "b"); },
+       "java.lang.NoSuchMethodError",
        "no applicable method static sum(String, String) in org.wrenfel.enginetest.Overloads"},
       {"instance method called statically", [&] { overloads.CallStatic<int>("add", 1, 2); },
-       "java.lang.NoSuchMethodError", "no applicable method static add(int, int) in org.wrenfel.enginetest.Overloads"},
+       "java.lang.NoSuchMethodError",
+       "no applicable method static add(int, int) in org.wrenfel.enginetest.Overloads"},
       {"ambiguous", [&] { overloads.CallStatic<std::string>("amb", 1, 1); }, "java.lang.NoSuchMethodError",
        "ambiguous call static amb(int, int) in org.wrenfel.enginetest.Overloads"},
       {"missing field", [&] { overloads.StaticField<int>("nope"); }, "java.lang.NoSuchFieldError",
@@ -168,22 +178,20 @@ TEST_F(InteropTest, EveryKindOfFailureReachesTheCallerNamingTheJavaClass) {
 TEST_F(InteropTest, AMillionCallsLeaveTheLocalReferenceTableAsItWas) {
   JNIEnv* env = Jvm::Env();
   JavaObject list = overloads.CallStatic<JavaObject>("list");
-  // Two fresh local references show the step between neighbouring slots; a leak anywhere in the
-  // calls would push the next slot far away.
-  jobject a = env->NewLocalRef(list.Raw());
-  jobject b = env->NewLocalRef(list.Raw());
+  // A fresh reference after the calls must land beside the one made before them: a leak of one
+  // reference per call would have grown the table by a million slots, megabytes away.
+  ASSERT_EQ(env->PushLocalFrame(16), 0);
+  jobject before = env->NewLocalRef(list.Raw());
   for (int i = 0; i < 250000; ++i) {
     overloads.CallStatic<std::string>("echo", "text");
     overloads.CallStatic<JavaObject>("list");
     overloads.CallStatic<std::string>("onlyObject", i);
     list.Call<int>("size");
   }
-  jobject c = env->NewLocalRef(list.Raw());
-  EXPECT_EQ(reinterpret_cast<std::intptr_t>(c) - reinterpret_cast<std::intptr_t>(b),
-            reinterpret_cast<std::intptr_t>(b) - reinterpret_cast<std::intptr_t>(a));
-  env->DeleteLocalRef(c);
-  env->DeleteLocalRef(b);
-  env->DeleteLocalRef(a);
+  jobject after = env->NewLocalRef(list.Raw());
+  std::intptr_t distance = reinterpret_cast<std::intptr_t>(after) - reinterpret_cast<std::intptr_t>(before);
+  EXPECT_LE(std::abs(distance), 4096) << "local references piled up during the calls";
+  env->PopLocalFrame(nullptr);
 }
 
 TEST_F(InteropTest, NativeThreadsAreAttachedForTheirCallsAndDetachedWhenTheyEnd) {

@@ -37,16 +37,18 @@ TEST_F(ProxyTest, AProxyIsCalledFromManyJavaThreadsAtOnce) {
   std::mutex mutex;
   std::set<std::thread::id> threads;
   std::vector<std::string> bad;
-  JavaObject proxy = JavaProxy::Create(
-      {"org.wrenfel.enginetest.Overloads$Callback"}, [&](const std::string& method, const std::vector<JavaValue>& args) {
-        ++calls;
-        std::lock_guard lock(mutex);
-        threads.insert(std::this_thread::get_id());
-        int code = args.at(0).AsInt();
-        std::string text = *args.at(1).AsText();
-        if (method != "onValue" || text.rfind("t" + std::to_string(code) + "-", 0) != 0) bad.push_back(text);
-        return JavaValue(JavaValue::Storage{code + 1});
-      });
+  JavaObject proxy =
+      JavaProxy::Create({"org.wrenfel.enginetest.Overloads$Callback"},
+                        [&](const std::string& method, const std::vector<JavaValue>& args) {
+                          ++calls;
+                          std::lock_guard lock(mutex);
+                          threads.insert(std::this_thread::get_id());
+                          int code = args.at(0).AsInt();
+                          std::string text = *args.at(1).AsText();
+                          if (method != "onValue" || text.rfind("t" + std::to_string(code) + "-", 0) != 0)
+                            bad.push_back(text);
+                          return JavaValue(JavaValue::Storage{code + 1});
+                        });
   const int kThreads = 8, kCalls = 2000;
   auto total = overloads.CallStatic<std::int64_t>("callFromThreads", proxy, kThreads, kCalls);
   std::int64_t expected = 0;
@@ -72,7 +74,8 @@ TEST_F(ProxyTest, HandlerFailuresNullTextsAndMissingResultsReachJavaSoundly) {
                                          [](const std::string&, const std::vector<JavaValue>&) -> JavaValue {
                                            throw std::runtime_error("handler refused");
                                          });
-  EXPECT_EQ(overloads.CallStatic<std::string>("callCatching", failing), "java.lang.RuntimeException: handler refused");
+  EXPECT_EQ(overloads.CallStatic<std::string>("callCatching", failing),
+            "java.lang.RuntimeException: handler refused");
   // Object's own methods are answered by the proxy itself.
   EXPECT_NE(failing.ToString().find("NativeProxy@"), std::string::npos);
 

@@ -5,10 +5,9 @@
 
 #include <fstream>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "engine/core/Component.h"
 #include "engine/core/Engine.h"
@@ -25,7 +24,8 @@ struct RecordingReceiver : engine::Component {
   std::vector<std::pair<std::string, std::string>> got;
   std::vector<std::uint64_t> frames;
   void Listen(const std::vector<std::string>& methods) {
-    for (const auto& m : methods) ExposeMethod(m, [this, m](const std::string& text) { got.emplace_back(m, text); });
+    for (const auto& m : methods)
+      ExposeMethod(m, [this, m](const std::string& text) { got.emplace_back(m, text); });
   }
   std::vector<std::string> Methods() const {
     std::vector<std::string> out;

@@ -20,11 +20,18 @@ using engine::java::Player;
 using engine::java::testing::RecordingReceiver;
 using engine::java::testing::StandInTest;
 
-const std::vector<std::string> kAdMessages = {
-    "rewardedVideoDidLoadAd",   "rewardedVideoDidFailToLoadWithMsg", "rewardedVideoDidAppear",
-    "rewardedVideoAdShouldReward", "rewardedVideoDidDisappear",      "hasRewardedVideo",
-    "interstitialDidLoadAd",    "interstitialDidFailToLoadWithMsg",  "interstitialDidAppear",
-    "interstitialDidDisappear", "ConversionData",                    "onGetADID"};
+const std::vector<std::string> kAdMessages = {"rewardedVideoDidLoadAd",
+                                              "rewardedVideoDidFailToLoadWithMsg",
+                                              "rewardedVideoDidAppear",
+                                              "rewardedVideoAdShouldReward",
+                                              "rewardedVideoDidDisappear",
+                                              "hasRewardedVideo",
+                                              "interstitialDidLoadAd",
+                                              "interstitialDidFailToLoadWithMsg",
+                                              "interstitialDidAppear",
+                                              "interstitialDidDisappear",
+                                              "ConversionData",
+                                              "onGetADID"};
 
 class AdTest : public StandInTest {
  protected:
@@ -32,9 +39,10 @@ class AdTest : public StandInTest {
     receiver = engine::Object::Create("FennickMobile")->AddComponent<RecordingReceiver>();
     receiver->Listen(kAdMessages);
     JavaClass::Find("com.velmora.core.VelmoraSdk")
-        .CallStatic("initAdSdk", Player::CurrentActivity(),
-                    R"({"bannerIds":[],"interstIds":["i1"],"videoIds":["v1","v2"],"rewardedInterstitiaIds":[],"openIds":[]})",
-                    "fb", "devkey", "um", "GooglePlay", "", "pangle");
+        .CallStatic(
+            "initAdSdk", Player::CurrentActivity(),
+            R"({"bannerIds":[],"interstIds":["i1"],"videoIds":["v1","v2"],"rewardedInterstitiaIds":[],"openIds":[]})",
+            "fb", "devkey", "um", "GooglePlay", "", "pangle");
     manager = JavaClass::Find("com.velmora.advert.VelmoraAdManager").CallStatic<JavaObject>("getInstance");
     ASSERT_FALSE(manager.IsNull());
     AwaitSent(1);  // ConversionData
@@ -49,7 +57,7 @@ TEST_F(AdTest, ARewardedVideoLoadsShowsRewardsClosesAndReachesTheEngineAsMessage
   Start();
   EXPECT_FALSE(manager.Call<bool>("hasRewardedVideo"));
   manager.Call("loadRewardedVideoAd");
-  AwaitSent(3);  // loaded, readiness
+  AwaitSent(3);                        // loaded, readiness
   EXPECT_TRUE(receiver->got.empty());  // delivered by the frame loop only
   engine::Engine::Step();
   ASSERT_EQ(receiver->Methods(), (std::vector<std::string>{"rewardedVideoDidLoadAd", "hasRewardedVideo"}));
@@ -62,7 +70,8 @@ TEST_F(AdTest, ARewardedVideoLoadsShowsRewardsClosesAndReachesTheEngineAsMessage
   engine::Engine::Step();
   EXPECT_EQ(receiver->Methods(),
             (std::vector<std::string>{"rewardedVideoDidLoadAd", "hasRewardedVideo", "rewardedVideoDidAppear",
-                                      "rewardedVideoAdShouldReward", "rewardedVideoDidDisappear", "hasRewardedVideo"}));
+                                      "rewardedVideoAdShouldReward", "rewardedVideoDidDisappear",
+                                      "hasRewardedVideo"}));
   EXPECT_FALSE(manager.Call<bool>("hasRewardedVideo"));  // the shown ad is used up
 }
 
@@ -74,12 +83,13 @@ TEST_F(AdTest, SettingsMakeALoadFailOrNeverAnswer) {
   manager.Call("showInterstitialAd");  // nothing loaded: the show fails
   AwaitSent(3);
   engine::Engine::Step();
-  EXPECT_EQ(receiver->Methods(),
-            (std::vector<std::string>{"interstitialDidFailToLoadWithMsg", "interstitialDidFailToLoadWithMsg"}));
+  EXPECT_EQ(receiver->Methods(), (std::vector<std::string>{"interstitialDidFailToLoadWithMsg",
+                                                           "interstitialDidFailToLoadWithMsg"}));
   EXPECT_FALSE(manager.Call<bool>("hasRewardedVideo"));
 
   Configure({{"ad.noManager", "true"}});
-  EXPECT_TRUE(JavaClass::Find("com.velmora.advert.VelmoraAdManager").CallStatic<JavaObject>("getInstance").IsNull());
+  EXPECT_TRUE(
+      JavaClass::Find("com.velmora.advert.VelmoraAdManager").CallStatic<JavaObject>("getInstance").IsNull());
 }
 
 TEST_F(StandInTest, EveryCallIsRecordedWithItsArgumentsAndTheSecretIsNot) {
@@ -144,11 +154,13 @@ TEST_F(StandInTest, GameSdkCallbacksComeOnAJavaThreadOfTheirOwn) {
   std::mutex mutex;
   std::vector<Result> results;
   auto callback = [&] {
-    return JavaProxy::Create({"com.zvk.data.IJavaCallback"}, [&](const std::string&, const std::vector<JavaValue>& args) {
-      std::lock_guard lock(mutex);
-      results.push_back({args.at(0).AsInt(), args.at(1).AsText().value_or("<null>"), std::this_thread::get_id()});
-      return JavaValue::Void();
-    });
+    return JavaProxy::Create(
+        {"com.zvk.data.IJavaCallback"}, [&](const std::string&, const std::vector<JavaValue>& args) {
+          std::lock_guard lock(mutex);
+          results.push_back(
+              {args.at(0).AsInt(), args.at(1).AsText().value_or("<null>"), std::this_thread::get_id()});
+          return JavaValue::Void();
+        });
   };
   JavaObject activity = Player::CurrentActivity();
   auto center = JavaClass::Find("com.zvk.sdkbase.BaseGameCenter").CallStatic<JavaObject>("getInstance");
