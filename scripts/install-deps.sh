@@ -12,6 +12,7 @@ packages=(
   libfixmath-dev
   clang libclang-rt-14-dev llvm
   python3
+  openjdk-17-jdk-headless
 )
 
 missing=()
