@@ -62,6 +62,7 @@ struct ArgPlan {
 struct MethodEntry {
   std::string name;
   bool isStatic;
+  std::uint64_t kindKey;  // the argument kinds, one byte each (the first eight)
   std::vector<ArgKind> kinds;
   std::vector<jclass> objectClasses;  // global; the run-time classes of the Object arguments
   const Candidate* method;
@@ -317,6 +318,13 @@ std::string Describe(const ClassData& data, std::string_view name, bool isStatic
   return text + ") in " + data.name;
 }
 
+std::uint64_t KindKey(const JavaArg* args, std::size_t count) {
+  std::uint64_t key = 0;
+  for (std::size_t i = 0; i < count && i < 8; ++i)
+    key |= (static_cast<std::uint64_t>(args[i].Kind()) + 1) << (8 * i);
+  return key;
+}
+
 MethodEntry* Resolve(JNIEnv* env, ClassData& data, std::string_view name, bool isStatic, const JavaArg* args,
                      std::size_t count, const jclass* argClasses) {
   std::lock_guard lock(data.mutex);
@@ -350,7 +358,8 @@ MethodEntry* Resolve(JNIEnv* env, ClassData& data, std::string_view name, bool i
   if (!best)
     ThrowJava("java.lang.NoSuchMethodError", "ambiguous call " + Describe(data, name, isStatic, args, count));
 
-  auto* entry = new MethodEntry{std::string(name), isStatic, {}, {}, best->first, best->second, false};
+  auto* entry = new MethodEntry{std::string(name), isStatic, KindKey(args, count), {}, {}, best->first,
+                                best->second,      false};
   for (std::size_t i = 0; i < count; ++i) {
     entry->kinds.push_back(args[i].Kind());
     if (args[i].Kind() == ArgKind::Object)
@@ -870,6 +879,10 @@ JavaValue JavaClass::Invoke(jobject target, std::string_view method, const JavaA
     if (want == ResultKind::Void) return {};
     if (want == ResultKind::Object) return JavaValue::Storage{JavaObject::FromLocal(v.l)};
     bool text = want == ResultKind::Text || want == ResultKind::OptionalText;
+    if (result == PType::String && (text || want == ResultKind::Any)) {
+      if (!v.l) return JavaValue::NullReference();
+      return JavaValue::Storage{*detail::ReadString(env, static_cast<jstring>(v.l))};
+    }
     JavaValue value = detail::ValueFromReference(env, v.l, !text);
     if (text && !value.IsText() && !value.IsNull())
       detail::ThrowJava("java.lang.ClassCastException", what() + " returns no String");

@@ -184,30 +184,32 @@ jstring NewString(JNIEnv* env, const char* data, std::size_t size, bool terminat
     auto units = ToUtf16(reinterpret_cast<const unsigned char*>(data), size);
     s = env->NewString(units.data(), static_cast<jsize>(units.size()));
   }
-  Check(env);
+  if (!s) ThrowIfPending(env);  // only a failed allocation returns null
   return s;
 }
 
 std::optional<std::string> ReadString(JNIEnv* env, jstring s) {
   if (!s) return std::nullopt;
   jsize units = env->GetStringLength(s);
-  jsize bytes = env->GetStringUTFLength(s);
-  std::string out(static_cast<std::size_t>(bytes), '\0');
+  // Modified UTF-8 takes at most three bytes a unit and never holds a NUL byte, so the end of the
+  // region is where the first NUL is. It writes NUL as C0 80 and each surrogate as its own three
+  // bytes (ED ...); only texts holding those take the UTF-16 road.
+  std::string out(static_cast<std::size_t>(units) * 3 + 1, '\0');
   env->GetStringUTFRegion(s, 0, units, out.data());
-  // Modified UTF-8 writes NUL as C0 80 and each surrogate as its own three bytes (ED ...); only
-  // texts holding those take the UTF-16 road.
   bool plain = true;
-  for (char c : out) {
-    auto b = static_cast<unsigned char>(c);
-    if (b == 0xC0 || b == 0xED) {
-      plain = false;
-      break;
-    }
+  std::size_t size = 0;
+  for (; out[size] != '\0'; ++size) {
+    auto b = static_cast<unsigned char>(out[size]);
+    if (b == 0xC0 || b == 0xED) plain = false;
   }
-  if (plain) return out;
+  if (plain) {
+    out.resize(size);
+    return out;
+  }
+  std::size_t bytes = size;
   const jchar* chars = env->GetStringChars(s, nullptr);
   std::string text;
-  text.reserve(static_cast<std::size_t>(bytes));
+  text.reserve(bytes);
   for (jsize i = 0; i < units; ++i) {
     char32_t c = chars[i];
     if (c >= 0xD800 && c <= 0xDBFF && i + 1 < units && chars[i + 1] >= 0xDC00 && chars[i + 1] <= 0xDFFF) {

@@ -25,16 +25,17 @@ std::atomic<JavaVM*> g_vm{nullptr};
 std::mutex g_startMutex;
 bool g_startAttempted = false;
 
+// The calling thread's environment once known; trivially destructible, so it can be read at any
+// time, also while the process exits.
+thread_local JNIEnv* t_env = nullptr;
+
 // Detaches, when the thread ends, a thread that this layer attached.
-struct Attachment {
-  JNIEnv* env = nullptr;
-  bool attachedHere = false;
-  ~Attachment() {
-    JavaVM* vm = g_vm.load();
-    if (attachedHere && vm) vm->DetachCurrentThread();
+struct Detacher {
+  ~Detacher() {
+    t_env = nullptr;
+    if (JavaVM* vm = g_vm.load()) vm->DetachCurrentThread();
   }
 };
-thread_local Attachment t_attachment;
 
 std::string Join(const std::vector<std::string>& parts, char separator) {
   std::string out;
@@ -92,7 +93,7 @@ void Jvm::Start(const JvmOptions& options) {
   jint rc = create(&vm, reinterpret_cast<void**>(&env), &args);
   if (rc != JNI_OK) throw JvmUnavailable("the Java VM did not start (JNI error " + std::to_string(rc) + ")");
   g_vm.store(vm);
-  t_attachment.env = env;  // the starting thread stays attached; it is not detached by us
+  t_env = env;  // the starting thread stays attached; it is not detached by us
   try {
     detail::BindReflection(env);
     detail::RegisterNatives(env);
@@ -102,21 +103,21 @@ void Jvm::Start(const JvmOptions& options) {
 }
 
 JNIEnv* Jvm::Env() {
-  if (t_attachment.env) return t_attachment.env;
+  if (t_env) return t_env;
   JavaVM* vm = g_vm.load();
   if (!vm) throw JvmUnavailable("the Java VM is not started");
   JNIEnv* env = nullptr;
   jint rc = vm->GetEnv(reinterpret_cast<void**>(&env), JNI_VERSION_10);
   if (rc == JNI_OK) {
     // A Java thread calling into native code: Java owns its attachment.
-    t_attachment.env = env;
+    t_env = env;
     return env;
   }
   JavaVMAttachArgs attach{JNI_VERSION_10, const_cast<char*>("wrenfel-native"), nullptr};
   if (vm->AttachCurrentThread(reinterpret_cast<void**>(&env), &attach) != JNI_OK)
     throw JvmUnavailable("cannot attach this thread to the Java VM");
-  t_attachment.env = env;
-  t_attachment.attachedHere = true;
+  thread_local Detacher detacher;
+  t_env = env;
   return env;
 }
 
