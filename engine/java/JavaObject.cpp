@@ -87,7 +87,7 @@ struct ClassData {
   std::vector<Candidate> candidates;
   std::atomic<MethodEntry*> methods{nullptr};
   std::atomic<FieldEntry*> fields{nullptr};
-  jmethodID constructor = nullptr;
+  std::atomic<jmethodID> constructor{nullptr};
 };
 
 namespace {
@@ -800,16 +800,17 @@ jclass JavaClass::Raw() const { return data_ ? data_->cls : nullptr; }
 JavaObject JavaClass::New() const {
   if (!data_) detail::ThrowJava("java.lang.NullPointerException", "no class");
   JNIEnv* env = Jvm::Env();
-  if (!data_->constructor) {
-    jmethodID id = env->GetMethodID(data_->cls, "<init>", "()V");
-    if (!id) {
+  jmethodID constructor = data_->constructor.load();
+  if (!constructor) {
+    constructor = env->GetMethodID(data_->cls, "<init>", "()V");
+    if (!constructor) {
       env->ExceptionClear();
       detail::ThrowJava("java.lang.NoSuchMethodError", "no constructor without arguments in " + data_->name);
     }
-    data_->constructor = id;
+    data_->constructor.store(constructor);
   }
   detail::LocalFrame frame(env, 4);
-  jobject obj = env->NewObject(data_->cls, data_->constructor);
+  jobject obj = env->NewObject(data_->cls, constructor);
   detail::Check(env);
   return JavaObject::FromLocal(obj);
 }

@@ -109,4 +109,24 @@ TEST_F(ApiManagerTest, FailuresAnswerWithCodeMinusOneAndADroppedReplyNeverComes)
   EXPECT_THROW(api.CallStatic("userLogin", std::nullopt, 0, "", ""), engine::java::JavaException);
 }
 
+TEST_F(ApiManagerTest, ReportsAndAttributionEventsArePostedToTheAnalyticsServer) {
+  testserver::LoopbackServer analytics(
+      {.https = true, .certificateFile = DataFolder() / "analytics.pem", .postPath = "/events"});
+  analytics.Start();
+  Configure(
+      {{"analytics.url", analytics.Url("/events")}, {"tls.caFile", analytics.CertificateFile().string()}});
+  auto events = JavaClass::Find("org.wrenfel.standin.Events");
+  int before = events.CallStatic<int>("finished");
+  JavaClass::Find("com.velmora.statistics.StatisticsManager").CallStatic("startLevel", "1-1");
+  JavaClass::Find("com.zvk.appsflyer.AppsflyerService")
+      .CallStatic("Purchase", Player::CurrentActivity(), 1.99, "USD", "gem_pack");
+  ASSERT_TRUE(events.CallStatic<bool>("awaitFinished", before + 2, std::int64_t{60000}));
+  auto bodies = analytics.PostedBodies();
+  ASSERT_EQ(bodies.size(), 2u);
+  std::sort(bodies.begin(), bodies.end());
+  EXPECT_EQ(nlohmann::json::parse(bodies[0])["source"], "attribution");
+  EXPECT_EQ(nlohmann::json::parse(bodies[0])["revenue"], 1.99);
+  EXPECT_EQ(nlohmann::json::parse(bodies[1])["args"], nlohmann::json::parse(R"(["1-1"])"));
+}
+
 }  // namespace

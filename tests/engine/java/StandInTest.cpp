@@ -211,4 +211,18 @@ TEST_F(StandInTest, TheActivityReadsTheMetaDataOfThePlayersSettingsAndHidesTheLo
   EXPECT_FALSE(activity.Call<bool>("isLoadingShown"));
 }
 
+TEST_F(StandInTest, NotificationsFireOnTheirTimerUnlessCancelledOrReplaced) {
+  Configure({{"notification.secondMs", "1"}});
+  auto notifications = JavaClass::Find("com.velmora.notification.local.NotificationUtil");
+  notifications.CallStatic("SetLocalNotification", 1, "old", "replaced", 100000);
+  notifications.CallStatic("SetLocalNotification", 1, "Daily", "come back", 1);  // replaces the first
+  notifications.CallStatic("SetLocalNotification", 2, "Never", "cancelled", 100000);
+  notifications.CallStatic("CancelLocalNotification", 2);
+  ASSERT_TRUE(notifications.CallStatic<bool>("awaitFired", 1, std::int64_t{60000}));
+  auto fired = nlohmann::json::parse(notifications.CallStatic<std::string>("fired"));
+  ASSERT_EQ(fired.size(), 1u);
+  EXPECT_EQ(fired[0]["title"], "Daily");
+  EXPECT_EQ(notifications.CallStatic<int>("pendingCount"), 0);
+}
+
 }  // namespace

@@ -72,8 +72,16 @@ public final class StandInHttp {
     if (url.isEmpty()) return;
     postJson(url, body).whenComplete((reply, error) -> {
       if (error != null || reply.statusCode() >= 300) failedEvents.incrementAndGet();
+      synchronized (finishedEvents) {
+        finishedEvents.incrementAndGet();
+        finishedEvents.notifyAll();
+      }
     });
   }
+
+  /** Event posts that have finished, successfully or not. */
+  public static final java.util.concurrent.atomic.AtomicInteger finishedEvents =
+      new java.util.concurrent.atomic.AtomicInteger();
 
   public static final java.util.concurrent.atomic.AtomicInteger failedEvents = new java.util.concurrent.atomic.AtomicInteger();
 }

@@ -30,6 +30,7 @@ public final class NotificationUtil {
         if (!pending.remove(id, this)) return;
         synchronized (fired) {
           fired.add(Json.object("id", id, "title", title, "content", content));
+          fired.notifyAll();
         }
       }
     };
@@ -58,6 +59,19 @@ public final class NotificationUtil {
 
   public static int pendingCount() {
     return pending.size();
+  }
+
+  /** Waits until at least count notifications fired; false when timeoutMs passed first. */
+  public static boolean awaitFired(int count, long timeoutMs) throws InterruptedException {
+    long end = System.nanoTime() + java.util.concurrent.TimeUnit.MILLISECONDS.toNanos(timeoutMs);
+    synchronized (fired) {
+      while (fired.size() < count) {
+        long left = end - System.nanoTime();
+        if (left <= 0) return false;
+        java.util.concurrent.TimeUnit.NANOSECONDS.timedWait(fired, left);
+      }
+      return true;
+    }
   }
 
   /** The notifications that fired, as a JSON array. */
