@@ -732,7 +732,7 @@ std::shared_ptr<ClassData> ClassByName(JNIEnv* env, const std::string& dotted, j
   if (!known) env->DeleteLocalRef(local);
   std::lock_guard lock(g_classesMutex);
   auto [it, added] = Classes().emplace(dotted, data);
-  if (!added) env->DeleteGlobalRef(data->cls), data->cls = nullptr;
+  if (!added) env->DeleteGlobalRef(data->cls);  // another thread bound the class first
   return it->second;
 }
 
