@@ -13,6 +13,7 @@ packages=(
   libsqlite3-dev chromium
   clang libclang-rt-14-dev llvm
   python3
+  openjdk-17-jdk-headless
 )
 
 missing=()

@@ -1,0 +1,18 @@
+# Runs TEST_PROGRAM with the JVM option -Xcheck:jni (and SIGNAL_CHAINING preloaded when it exists)
+# and fails when a test fails or the JVM warns: a JNI misuse, a fatal error, a signal handler
+# changed behind its back. The engine console's own "[Warning] ..." lines are not the JVM's.
+set(ENV{WRENFEL_JVM_OPTIONS} "-Xcheck:jni")
+if(SIGNAL_CHAINING AND EXISTS "${SIGNAL_CHAINING}")
+  set(ENV{LD_PRELOAD} "${SIGNAL_CHAINING}")
+endif()
+execute_process(COMMAND ${TEST_PROGRAM} RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err)
+set(all "\n${out}\n${err}")
+string(REGEX MATCHALL "\n(Warning: |WARNING|FATAL ERROR in native method)[^\n]*" warnings "${all}")
+if(warnings)
+  string(REPLACE ";" "" listed "${warnings}")
+  message(FATAL_ERROR "the JVM warned under -Xcheck:jni:${listed}")
+endif()
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "the tests failed under -Xcheck:jni (${result}):\n${all}")
+endif()
+message(STATUS "no JVM warnings")
