@@ -12,6 +12,7 @@ packages=(
   libfixmath-dev
   clang libclang-rt-14-dev llvm
   python3
+  libimgui-dev libsdl2-dev libpng-dev fonts-wqy-microhei xvfb xauth
 )
 
 missing=()
