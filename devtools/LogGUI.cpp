@@ -29,20 +29,25 @@ LogGUI::LogGUI()
                  static_cast<float>(engine::Screen::Height() / 3 - margin * 2)},
       inbox_(std::make_shared<Inbox>()) {}
 
+LogGUI::~LogGUI() {
+  if (listener_) engine::Console::RemoveListener(listener_);
+}
+
 void LogGUI::OnEnabled() {
   mainThread_ = std::this_thread::get_id();
   auto inbox = inbox_;
   auto mainThread = mainThread_;
-  listener_ = engine::Console::AddListener([this, inbox, mainThread](const std::string& message,
-                                                                     const std::string& stackTrace,
-                                                                     engine::LogType type) {
-    if (std::this_thread::get_id() == mainThread) {
-      HandleLog(message, stackTrace, type);
-      return;
-    }
-    std::lock_guard lock(inbox->mutex);
-    inbox->waiting.push_back({message, stackTrace, type});
-  });
+  // A handle, not this: the console may call a listener that is being removed.
+  listener_ = engine::Console::AddListener(
+      [self = engine::Ref<LogGUI>(this), inbox, mainThread](
+          const std::string& message, const std::string& stackTrace, engine::LogType type) {
+        if (std::this_thread::get_id() == mainThread) {
+          if (auto* console = self.Get()) console->HandleLog(message, stackTrace, type);
+          return;
+        }
+        std::lock_guard lock(inbox->mutex);
+        inbox->waiting.push_back({message, stackTrace, type});
+      });
 }
 
 void LogGUI::OnDisabled() {

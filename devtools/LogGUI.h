@@ -47,6 +47,7 @@ class LogGUI : public engine::Component {
   // Takes the window's rectangle from the screen size at this moment.
   LogGUI();
   LogGUI(const LogGUI&) = delete;
+  ~LogGUI() override;
 
   // The engine's log callback: appends an entry, then trims.
   void HandleLog(const std::string& message, const std::string& stackTrace, engine::LogType type);
