@@ -125,7 +125,9 @@ std::string WithoutMarkup(const std::string& text) {
 
 ImU32 ToImColor(const Color& c) { return ImGui::ColorConvertFloat4ToU32(ImVec4(c.r, c.g, c.b, c.a)); }
 
-void DrawImage(ImDrawList& list, const Image& image, const Rect& r) {
+// Draws only the visible part of the image: the software renderer walks every pixel of a
+// triangle before clipping, so the cut is made here.
+void DrawImage(ImDrawList& list, const Image& image, const Rect& r, const Rect& clip) {
   const auto& sprite = image.GetSprite();
   int w = 0, h = 0;
   SDL_Texture* texture = detail::SpriteTexture(sprite->texture, w, h);
@@ -187,7 +189,7 @@ void PaintWidgets(ImDrawList& list, bool pointerFree) {
     for (Component* c : place.object->Components()) {
       if (!c->IsActiveAndEnabled()) continue;
       if (auto* image = dynamic_cast<Image*>(c); image && image->IsShown())
-        DrawImage(list, *image, place.rect);
+        DrawImage(list, *image, place.rect, place.clip);
       if (auto* slider = dynamic_cast<Slider*>(c)) DrawSlider(list, *slider, place.rect);
       if (auto* label = dynamic_cast<TextLabelBase*>(c)) {
         const std::string& text = label->Text();
