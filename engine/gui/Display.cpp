@@ -345,6 +345,9 @@ void Display::Open(const DisplayOptions& options) {
   ImGui::StyleColorsDark();
   d.open = true;
   Screen::SetSize(options.width, options.height);
+  SDL_DisplayMode shown;
+  if (d.window && SDL_GetWindowDisplayMode(d.window, &shown) == 0 && shown.refresh_rate > 0)
+    Screen::SetRefreshRate(shown.refresh_rate);
   SetGuiPassBrackets(BeginFrame, EndFrame);
   if (d.window) EventPump().Ensure();
 }

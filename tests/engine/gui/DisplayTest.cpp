@@ -44,6 +44,7 @@ TEST_F(DisplayTest, OpeningSetsTheScreenSizeAndCapturesShowTheWidgets) {
   OpenHeadless(320, 200);
   EXPECT_EQ(Screen::Width(), 320);
   EXPECT_EQ(Screen::Height(), 200);
+  EXPECT_EQ(Screen::ResolutionText(), "320 x 200 @ 60Hz");
   Square("red", 50, 150, 40, Color::Red());  // top left: 30..70 across, 30..70 down
   Engine::Step();
 
