@@ -125,6 +125,7 @@ TEST_F(LogoZoomTest, AMissingObjectStopsTheStartAndTheSplashStays) {
   };
   for (const Case& c : {Case{false, true}, Case{true, true}}) {
     engine::testing::ResetEngine();
+    logoRect = nullptr;
     engine::Scenes::Register(LogoZoom::kNextSceneName, [] {});
     engine::Time::SetFixedDelta(0.5);
     engine::testing::ConsoleCapture console;
@@ -138,7 +139,9 @@ TEST_F(LogoZoomTest, AMissingObjectStopsTheStartAndTheSplashStays) {
     engine::Engine::Step(20);
     EXPECT_EQ(engine::Scenes::LoadCount(), 0);
     EXPECT_EQ(console.Count(engine::LogType::Exception, "LogoZoom"), 1u);
-    if (logoRect && !c.background) EXPECT_EQ(logoRect->Size(), (engine::Vector2{100, 100}));
+    if (logoRect) {
+      EXPECT_EQ(logoRect->Size(), (engine::Vector2{100, 100}));  // not sized
+    }
   }
 }
 
