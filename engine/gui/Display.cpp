@@ -296,10 +296,14 @@ SDL_Texture* SpriteTexture(const std::shared_ptr<const Texture>& texture, int& w
     DisplayState::SpriteEntry entry{texture};
     try {
       RgbImage image = RgbImage::DecodePng(texture->bytes);
-      entry.sdl = SDL_CreateTexture(d.renderer, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STATIC,
+      // In the target's own format, so that drawing it is a plain copy, not a conversion.
+      entry.sdl = SDL_CreateTexture(d.renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC,
                                     image.Width(), image.Height());
       if (entry.sdl) {
-        SDL_UpdateTexture(entry.sdl, nullptr, image.Pixels().data(), image.Width() * 3);
+        std::vector<std::uint8_t> rgba(static_cast<std::size_t>(image.Width()) * image.Height() * 4, 255);
+        for (std::size_t i = 0, n = rgba.size() / 4; i < n; ++i)
+          for (int c = 0; c < 3; ++c) rgba[i * 4 + c] = image.Pixels()[i * 3 + c];
+        SDL_UpdateTexture(entry.sdl, nullptr, rgba.data(), image.Width() * 4);
         SDL_SetTextureBlendMode(entry.sdl, SDL_BLENDMODE_BLEND);
         entry.w = image.Width();
         entry.h = image.Height();
@@ -358,6 +362,7 @@ void Display::Close() {
   SetGuiPassBrackets(nullptr, nullptr);
   EventPump().Remove();
   detail::ForgetWidgetPress();
+  detail::ForgetSpriteCopies();
   detail::PassState() = {};
   if (d.context) ImGui::DestroyContext(d.context);
   DestroyTarget();

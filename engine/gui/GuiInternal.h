@@ -48,6 +48,12 @@ void FinishPass();
 // SDL_Texture pointers in ImTextureID.
 void RenderDrawData(SDL_Renderer* renderer, const ImDrawData& data);
 
+// A sprite drawn with the renderer's own copy, which is much cheaper in the software renderer
+// than textured triangles: queued for this frame and run, in draw order, by a draw-list callback.
+void AddSpriteCopy(ImDrawList& list, SDL_Texture* texture, const SDL_Rect& source, const Rect& target,
+                   const Rect& clip, const Color& tint);
+void ForgetSpriteCopies();
+
 // The font shared by every display of the process, built once with the glyphs the GUI needs.
 ImFontAtlas& SharedFontAtlas();
 

@@ -123,21 +123,14 @@ std::string WithoutMarkup(const std::string& text) {
   return out;
 }
 
-ImU32 ToImColor(const Color& c) { return ImGui::ColorConvertFloat4ToU32(ImVec4(c.r, c.g, c.b, c.a)); }
-
-// Draws only the visible part of the image: the software renderer walks every pixel of a
-// triangle before clipping, so the cut is made here.
 void DrawImage(ImDrawList& list, const Image& image, const Rect& r, const Rect& clip) {
   const auto& sprite = image.GetSprite();
   int w = 0, h = 0;
   SDL_Texture* texture = detail::SpriteTexture(sprite->texture, w, h);
-  if (!texture || w <= 0 || h <= 0) return;
+  if (!texture || w <= 0 || h <= 0 || r.width <= 0 || r.height <= 0) return;
   SpriteRect s = sprite->rect;
   if (s.width <= 0 || s.height <= 0) s = {0, 0, w, h};
-  ImVec2 uv0(static_cast<float>(s.x) / w, static_cast<float>(s.y) / h);
-  ImVec2 uv1(static_cast<float>(s.x + s.width) / w, static_cast<float>(s.y + s.height) / h);
-  list.AddImage(static_cast<ImTextureID>(texture), ImVec2(r.x, r.y), ImVec2(r.x + r.width, r.y + r.height),
-                uv0, uv1, ToImColor(image.GetColor()));
+  detail::AddSpriteCopy(list, texture, SDL_Rect{s.x, s.y, s.width, s.height}, r, clip, image.GetColor());
 }
 
 void DrawSlider(ImDrawList& list, const Slider& slider, const Rect& r) {
