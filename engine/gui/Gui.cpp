@@ -90,9 +90,11 @@ void Tooltip(const Caption& caption) {
   if (!caption.tooltip.empty() && ImGui::IsItemHovered()) ImGui::SetTooltip("%s", caption.tooltip.c_str());
 }
 
-// Items are told apart by their order in the pass, not by their captions, which may repeat.
+// Controls are told apart by their order among the pass's controls, not by their captions, which
+// may repeat; labels do not count, so a list that grows between the press and the release of a
+// click does not lose it.
 struct ItemId {
-  ItemId() { ImGui::PushID(static_cast<int>(PassState().items.size())); }
+  ItemId() { ImGui::PushID(PassState().controlCount++); }
   ~ItemId() { ImGui::PopID(); }
 };
 struct TextColor {

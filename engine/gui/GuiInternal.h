@@ -32,6 +32,7 @@ struct GuiPassState {
   bool inRow = false, rowFirst = true;
   bool screenWindowOpen = false;  // the full-screen host of absolute items outside windows
   int scrollCount = 0;            // scroll views begun this pass, for their ids
+  int controlCount = 0;           // buttons, toggles and fields begun this pass, for their ids
   // Kept from pass to pass:
   int draggingWindow = 0;                      // the window whose drag area the pointer went down on; 0: none
   std::map<unsigned, Vector2> scrollReturned;  // what each scroll view returned last

@@ -187,7 +187,13 @@ TEST_F(LogGUITest, ClearEmptiesTheListAndLaterMessagesAppear) {
   LogGUI& console = MakeConsole();
   engine::Console::Log("old");
   Show(console);
-  ClickToolbar(Kind::Button, "Clear");
+  // A line logged between the press and the release of the click does not lose it.
+  auto clear = FindItem(Kind::Button, "Clear");
+  ASSERT_TRUE(clear);
+  engine::Input::Click(clear->rect.x + clear->rect.width / 2, clear->rect.y + clear->rect.height / 2);
+  engine::Engine::Step();
+  engine::Console::Log("between");
+  engine::Engine::Step();
   EXPECT_TRUE(console.Logs().empty());
   engine::Console::Log("new");
   engine::Engine::Step();
