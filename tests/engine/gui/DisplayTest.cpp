@@ -117,12 +117,12 @@ class PrivateXServer {
   PrivateXServer() {
     int fds[2];
     if (pipe(fds) != 0) return;
+    std::string fd = std::to_string(fds[1]);  // made before the fork: the child only execs
     pid_ = fork();
     if (pid_ == 0) {
       close(fds[0]);
       int devnull = open("/dev/null", O_WRONLY);
       dup2(devnull, 2);
-      std::string fd = std::to_string(fds[1]);
       execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "800x600x24", "-nolisten", "tcp",
              static_cast<char*>(nullptr));
       _exit(127);
