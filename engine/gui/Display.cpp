@@ -277,6 +277,13 @@ void EndFrame() {
   for (auto& c : due) WriteCapture(c.path);
 }
 
+// Leaves the video subsystem; once nothing of SDL is in use, SDL_Quit also closes what the video
+// subsystem opened on the side (its message bus connection), which nothing else would free.
+void StopVideo() {
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
+}
+
 bool DisplayServerReachable() {
   const char* x = std::getenv("DISPLAY");
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
@@ -328,6 +335,12 @@ void Display::Open(const DisplayOptions& options) {
     mode = DisplayServerReachable() ? DisplayMode::Window : DisplayMode::Headless;
   d.mode = mode;
   if (mode == DisplayMode::Window) {
+    // A debug window has no business holding the screen saver off (which also goes over the
+    // session's message bus).
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    // The software renderer writes the window's own framebuffer; without this SDL would bring up
+    // an OpenGL driver just to show it.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
       throw DisplayError(std::string("Cannot reach a display: ") + SDL_GetError());
     d.videoStarted = true;
@@ -335,7 +348,7 @@ void Display::Open(const DisplayOptions& options) {
   try {
     CreateTarget(options);
   } catch (...) {
-    if (d.videoStarted) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (d.videoStarted) StopVideo();
     d = DisplayState{};
     throw;
   }
@@ -366,7 +379,7 @@ void Display::Close() {
   detail::PassState() = {};
   if (d.context) ImGui::DestroyContext(d.context);
   DestroyTarget();
-  if (d.videoStarted) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  if (d.videoStarted) StopVideo();
   SDL_Color clear = d.clear;
   d = DisplayState{};
   d.clear = clear;
