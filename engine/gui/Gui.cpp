@@ -87,7 +87,9 @@ void Record(Gui::Item::Kind kind, const std::string& text, bool checked = false)
 }
 
 void Tooltip(const Caption& caption) {
-  if (!caption.tooltip.empty() && ImGui::IsItemHovered()) ImGui::SetTooltip("%s", caption.tooltip.c_str());
+  if (caption.tooltip.empty() || !ImGui::IsItemHovered()) return;
+  ImGui::SetTooltip("%s", caption.tooltip.c_str());
+  Record(Gui::Item::Kind::Tooltip, caption.tooltip);
 }
 
 // Controls are told apart by their order among the pass's controls, not by their captions, which

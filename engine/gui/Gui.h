@@ -68,7 +68,8 @@ class Gui {
   // Every item of the last finished pass, in drawing order, with its place on screen: for tests
   // that drive a screen like a user (find the button, click its middle) and check what it shows.
   struct Item {
-    enum class Kind { Window, Label, Button, Toggle, TextField };
+    // A tooltip is listed when it shows, at the place of the item it belongs to.
+    enum class Kind { Window, Label, Button, Toggle, TextField, Tooltip };
     Kind kind;
     std::string text;
     Rect rect;

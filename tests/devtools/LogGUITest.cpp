@@ -2,6 +2,7 @@
 #include <optional>
 #include <random>
 #include <thread>
+#include <tuple>
 
 #include "GuiTestSupport.h"
 #include "devtools/LogGUI.h"
@@ -187,9 +188,17 @@ TEST_F(LogGUITest, ClearEmptiesTheListAndLaterMessagesAppear) {
   LogGUI& console = MakeConsole();
   engine::Console::Log("old");
   Show(console);
-  // A line logged between the press and the release of the click does not lose it.
   auto clear = FindItem(Kind::Button, "Clear");
   ASSERT_TRUE(clear);
+  for (const auto& [kind, caption, tooltip] :
+       {std::tuple{Kind::Button, "Clear", "Clear the contents of the console."},
+        std::tuple{Kind::Toggle, "Collapse", "Hide repeated messages."}}) {
+    auto item = FindItem(kind, caption);
+    engine::Input::MoveMouse(item->rect.x + 5, item->rect.y + 5);
+    engine::Engine::Step(2);
+    EXPECT_TRUE(FindItem(Kind::Tooltip, tooltip)) << caption;
+  }
+  // A line logged between the press and the release of the click does not lose it.
   engine::Input::Click(clear->rect.x + clear->rect.width / 2, clear->rect.y + clear->rect.height / 2);
   engine::Engine::Step();
   engine::Console::Log("between");
