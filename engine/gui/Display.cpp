@@ -36,8 +36,9 @@ struct DisplayState {
   ImGuiContext* context = nullptr;
   bool videoStarted = false;
   bool presentPending = false;
-  bool frameDrawn = false;
+  bool frameOpen = false;  // ImGui's frame began in this GUI pass
   SDL_Color clear{0, 0, 0, 255};
+  int refusedWidth = 0, refusedHeight = 0;  // a screen size the drawing could not take
   std::vector<PendingCapture> captures;
   struct SpriteEntry {
     std::shared_ptr<const Texture> texture;  // kept so its address is not reused
@@ -215,13 +216,18 @@ void FollowScreenSize() {
     SDL_SetWindowSize(d.window, w, h);
     return;
   }
-  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
-  if (!surface) throw DisplayError(std::string("Cannot resize the headless surface: ") + SDL_GetError());
+  if (w == d.refusedWidth && h == d.refusedHeight) return;
   // Textures belong to a renderer: a new surface means a new renderer and new textures.
-  DisplayOptions options{DisplayMode::Headless, w, h, {}};
-  SDL_FreeSurface(surface);
+  int oldWidth = TargetWidth(), oldHeight = TargetHeight();
   DestroyTarget();
-  CreateTarget(options);
+  try {
+    CreateTarget({DisplayMode::Headless, w, h, {}});
+  } catch (const std::exception& e) {
+    Console::Error(std::string("The drawing keeps its size: ") + e.what());
+    d.refusedWidth = w;
+    d.refusedHeight = h;
+    CreateTarget({DisplayMode::Headless, oldWidth, oldHeight, {}});
+  }
 }
 
 void BeginFrame() {
@@ -230,7 +236,6 @@ void BeginFrame() {
   ImGui::SetCurrentContext(d.context);
   if (d.presentPending && d.renderer) SDL_RenderPresent(d.renderer);
   d.presentPending = false;
-  d.frameDrawn = false;
   FollowScreenSize();
 
   ImGuiIO& io = ImGui::GetIO();
@@ -239,6 +244,7 @@ void BeginFrame() {
   io.MousePos = ImVec2(Input::MouseX(), Input::MouseY());
   for (int b = 0; b < Input::kMouseButtons; ++b) io.MouseDown[b] = Input::MouseButton(b);
   ImGui::NewFrame();
+  d.frameOpen = true;
 
   detail::StartPass();
   detail::PaintWidgets(*ImGui::GetBackgroundDrawList(), !io.WantCaptureMouse);
@@ -255,7 +261,8 @@ void WriteCapture(const std::string& path) {
 
 void EndFrame() {
   auto& d = D();
-  if (!d.open) return;
+  if (!d.open || !d.frameOpen) return;
+  d.frameOpen = false;
   ImGui::SetCurrentContext(d.context);
   detail::FinishPass();
   ImGui::Render();
@@ -264,7 +271,6 @@ void EndFrame() {
   SDL_RenderSetClipRect(d.renderer, nullptr);
   SDL_RenderClear(d.renderer);
   detail::RenderDrawData(d.renderer, *ImGui::GetDrawData());
-  d.frameDrawn = true;
   d.presentPending = d.window != nullptr;
 
   std::uint64_t frame = Time::FrameCount();

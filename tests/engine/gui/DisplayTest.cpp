@@ -81,6 +81,15 @@ TEST_F(DisplayTest, TheDrawingFollowsAScreenSizeSetLater) {
   EXPECT_EQ(shot.At(100, 200), (RgbImage::Rgb{255, 0, 0}));
 }
 
+TEST_F(DisplayTest, AScreenSizeTheDrawingCannotTakeKeepsTheOldOne) {
+  OpenHeadless(120, 80);
+  ConsoleCapture console;
+  Screen::SetSize(100000, 100000);
+  Engine::Step(3);
+  EXPECT_EQ(console.Count(LogType::Error, "keeps its size"), 1u);
+  EXPECT_EQ(Display::Capture({0, 0, 1000, 1000}).Width(), 120);
+}
+
 TEST_F(DisplayTest, CaptureAtFrameWritesThatFramesPng) {
   OpenHeadless(64, 48);
   auto& image = Square("red", 32, 24, 64, Color::Red());
