@@ -14,6 +14,7 @@ packages=(
   clang libclang-rt-14-dev llvm
   python3
   openjdk-17-jdk-headless
+  libimgui-dev libsdl2-dev libpng-dev fonts-wqy-microhei xvfb xauth
 )
 
 missing=()

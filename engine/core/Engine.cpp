@@ -68,7 +68,9 @@ void Engine::Step() {
   SetPhase(Phase::FrameTasks);
   detail::RunFrameWaits();
   SetPhase(Phase::GuiPass);
+  detail::BeginGuiPass();
   ForEachRunning("the GUI pass", [](Component& c) { WorldAccess::CallGuiPass(c); });
+  detail::EndGuiPass();
   SetPhase(Phase::EndOfFrameTasks);
   detail::RunEndOfFrameWaits();
   SetPhase(Phase::Destructions);

@@ -91,6 +91,8 @@ void TimeBeginFrame();
 void InputBeginFrame();
 void ApplySceneLoad();
 void RunFrameHooks();
+void BeginGuiPass();
+void EndGuiPass();
 void DeliverMessages();
 void RunDelayedCalls();
 void ForgetDelayedCalls(const Component& component);

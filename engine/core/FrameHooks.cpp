@@ -23,6 +23,22 @@ Hooks& H() {
   static Hooks hooks;
   return hooks;
 }
+struct Brackets {
+  std::function<void()> begin, end;
+};
+Brackets& B() {
+  static Brackets brackets;
+  return brackets;
+}
+void RunGuarded(const std::function<void()>& call, const char* where) {
+  try {
+    call();
+  } catch (const std::exception& e) {
+    Console::Exception(e.what(), where);
+  } catch (...) {
+    Console::Exception("unknown error", where);
+  }
+}
 }  // namespace
 
 int AddFrameHook(std::function<void()> hook) {
@@ -40,23 +56,26 @@ void RemoveFrameHook(int id) {
   });
 }
 
+void SetGuiPassBrackets(std::function<void()> begin, std::function<void()> end) {
+  B() = Brackets{std::move(begin), std::move(end)};
+}
+
 namespace detail {
 void RunFrameHooks() {
   auto snapshot = H().list;
-  for (auto& hook : snapshot) {
-    if (hook->removed) continue;
-    try {
-      hook->run();
-    } catch (const std::exception& e) {
-      Console::Exception(e.what(), "in a frame hook");
-    } catch (...) {
-      Console::Exception("unknown error", "in a frame hook");
-    }
-  }
+  for (auto& hook : snapshot)
+    if (!hook->removed) RunGuarded(hook->run, "in a frame hook");
+}
+void BeginGuiPass() {
+  if (auto begin = B().begin) RunGuarded(begin, "before the GUI pass");
+}
+void EndGuiPass() {
+  if (auto end = B().end) RunGuarded(end, "after the GUI pass");
 }
 void ResetFrameHooks() {
   for (auto& hook : H().list) hook->removed = true;
   H() = Hooks{};
+  B() = Brackets{};
 }
 }  // namespace detail
 }  // namespace engine

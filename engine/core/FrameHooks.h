@@ -12,6 +12,12 @@ namespace engine {
 int AddFrameHook(std::function<void()> hook);
 void RemoveFrameHook(int id);
 
+// The GUI pass's brackets: the platform's drawing prepares a frame before the first component's
+// GUI call (begin) and draws what the calls asked for after the last one (end), in every frame.
+// One pair at a time: setting replaces the pair, empty functions remove it, and so does
+// engine::testing::ResetEngine. An error thrown by either goes to the engine console.
+void SetGuiPassBrackets(std::function<void()> begin, std::function<void()> end);
+
 }  // namespace engine
 
 namespace engine {
@@ -20,12 +26,12 @@ namespace engine {
 // dropped every hook (a test resetting it): Ensure adds the hook when it is not in place, Remove
 // takes it out. Keep one slot per service, with static storage; main thread only.
 class FrameHookSlot {
-public:
+ public:
   explicit FrameHookSlot(std::function<void()> hook) : hook_(std::move(hook)) {}
   void Ensure();
   void Remove();
 
-private:
+ private:
   std::function<void()> hook_;
   int generation_ = 0;
   bool installed_ = false;

@@ -10,6 +10,7 @@ struct ScreenState {
   int height = 1920;
   float dpi = 440;
   Orientation orientation = Orientation::Portrait;
+  int refreshRate = 60;
 };
 ScreenState& S() {
   static ScreenState state;
@@ -27,6 +28,12 @@ void Screen::SetSize(int width, int height) {
 }
 void Screen::SetDpi(float dpi) { S().dpi = dpi; }
 void Screen::SetOrientation(Orientation orientation) { S().orientation = orientation; }
+int Screen::RefreshRate() { return S().refreshRate; }
+void Screen::SetRefreshRate(int hertz) { S().refreshRate = hertz; }
+std::string Screen::ResolutionText() {
+  return std::to_string(S().width) + " x " + std::to_string(S().height) + " @ " +
+         std::to_string(S().refreshRate) + "Hz";
+}
 
 namespace detail {
 void ResetScreen() { S() = ScreenState{}; }
