@@ -7,6 +7,7 @@
 
 #include "Log/Log.h"
 #include "Package/PackageLoader.h"
+#include "engine/core/ProcessState.h"
 
 namespace Wrenfel::Locale {
 
@@ -116,5 +117,10 @@ void Localization::ResetForTests() {
   localeDict_.reset();
   OnLocalize.Clear();
 }
+
+namespace {
+const engine::ProcessState::Holder holder{"Wrenfel::Locale::Localization",
+                                          engine::ProcessState::Stage::System, &Localization::ResetForTests};
+}  // namespace
 
 }  // namespace Wrenfel::Locale

@@ -51,7 +51,7 @@ class Localization {
     return Format(*text, args...);
   }
 
-  // Back to the empty store with no listeners (tests call this in SetUp).
+  // Back to the empty store with no listeners (engine::testing::ResetEngine calls this).
   static void ResetForTests();
 
  private:

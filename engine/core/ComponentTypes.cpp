@@ -4,6 +4,7 @@
 #include <map>
 
 #include "engine/core/EngineInternal.h"
+#include "engine/core/ProcessState.h"
 
 namespace engine {
 namespace {
@@ -43,5 +44,8 @@ bool ComponentTypes::IsRegistered(const std::string& name) { return R().byName.c
 
 namespace detail {
 void ResetComponentTypes() { R() = Registry{}; }
+namespace {
+const ProcessState::Holder holder{"engine::ComponentTypes", ProcessState::Stage::Core, &ResetComponentTypes};
+}  // namespace
 }  // namespace detail
 }  // namespace engine

@@ -7,6 +7,7 @@
 
 #include "engine/core/Console.h"
 #include "engine/core/EngineInternal.h"
+#include "engine/core/ProcessState.h"
 
 namespace engine {
 namespace {
@@ -58,5 +59,8 @@ void ResetFrameHooks() {
   for (auto& hook : H().list) hook->removed = true;
   H() = Hooks{};
 }
+namespace {
+const ProcessState::Holder holder{"engine::FrameHooks", ProcessState::Stage::Core, &ResetFrameHooks};
+}  // namespace
 }  // namespace detail
 }  // namespace engine

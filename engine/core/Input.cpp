@@ -4,6 +4,7 @@
 #include <set>
 
 #include "engine/core/EngineInternal.h"
+#include "engine/core/ProcessState.h"
 
 namespace engine {
 namespace {
@@ -49,5 +50,8 @@ void InputBeginFrame() {
   i.holds.clear();
 }
 void ResetInput() { I() = InputState{}; }
+namespace {
+const ProcessState::Holder holder{"engine::Input", ProcessState::Stage::Core, &ResetInput};
+}  // namespace
 }  // namespace detail
 }  // namespace engine

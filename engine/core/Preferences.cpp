@@ -24,6 +24,7 @@
 
 #include "engine/core/Application.h"
 #include "engine/core/Console.h"
+#include "engine/core/ProcessState.h"
 
 namespace engine {
 namespace fs = std::filesystem;
@@ -274,5 +275,9 @@ void Preferences::Unload() {
   s.loaded = false;
   s.values.clear();
 }
+
+namespace {
+const ProcessState::Holder holder{"engine::Preferences", ProcessState::Stage::Core, &Preferences::Unload};
+}  // namespace
 
 }  // namespace engine

@@ -1,7 +1,8 @@
 #pragma once
-// Test fixture for code that runs on the engine: every test starts with a clean engine (no
-// objects, scenes, tasks, messages, frame hooks, preferences, settings or clocks of an earlier
-// test) and its own empty data, shipped and resources folders, removed afterwards.
+// Test fixture for code that runs on the engine: every test starts with clean process-wide state
+// (no objects, scenes, tasks, messages, frame hooks, preferences, settings or clocks of an
+// earlier test, and no state of any static class or service that joined engine::ProcessState)
+// and its own empty data, shipped and resources folders, removed afterwards.
 //
 //   class MyTest : public engine::testing::EngineTest {};
 //   TEST_F(MyTest, Something) { engine::Object::Create("x"); engine::Engine::Step(); ... }
@@ -23,11 +24,16 @@
 
 namespace engine::testing {
 
-// Puts every piece of engine state back to how a fresh process finds it: destroys every object
-// without calling its components, drops tasks, queued messages, delayed calls, frame hooks,
-// registered scenes and component types, in-memory preferences, and resets settings, screen,
-// input and clocks to their defaults. Console listeners are left alone.
+// Puts every piece of process-wide state back to how a fresh process finds it: runs the reset of
+// every holder that joined engine::ProcessState (engine/core/ProcessState.h), from the system's
+// static classes and the platform's services down to the engine core, which destroys every
+// object without calling its components and drops tasks, queued messages, delayed calls, frame
+// hooks, registered scenes and component types, in-memory preferences, settings, screen, input
+// and clocks. Console listeners are left alone.
 void ResetEngine();
+// Resets the engine core only (objects, tasks, hooks, settings, clocks), leaving the services
+// built on it as they are: for tests of a service that must outlive the engine dropping its state.
+void ResetEngineCore();
 
 class EngineTest : public ::testing::Test {
  protected:

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/core/FrameHooks.h"
+#include "engine/core/ProcessState.h"
 #include "engine/http/HttpRequest.h"
 #include "engine/http/HttpTransfer.h"
 
@@ -175,7 +176,7 @@ std::size_t HttpClient::ActiveCount() {
                                                 [](const auto& t) { return t->owner != nullptr; }));
 }
 
-void HttpClient::ResetForTesting() {
+void HttpClient::ResetForTests() {
   ClientState& s = State();
   s.pendingAdds.clear();
   for (size_t i = s.transfers.size(); i-- > 0;) {
@@ -186,6 +187,11 @@ void HttpClient::ResetForTesting() {
   s.caBundle.clear();
   s.budget = HttpClientState::kDefaultBudget;
 }
+
+namespace {
+const engine::ProcessState::Holder holder{"engine::HttpClient", engine::ProcessState::Stage::Http,
+                                          &HttpClient::ResetForTests};
+}  // namespace
 
 void HttpClient::Start(HttpRequest& request) {
   PumpHook().Ensure();

@@ -33,7 +33,7 @@ class HttpClient {
   static std::size_t ActiveCount();
 
   // Tests only: aborts every request in flight and restores the default settings.
-  static void ResetForTesting();
+  static void ResetForTests();
 
  private:
   friend class HttpRequest;

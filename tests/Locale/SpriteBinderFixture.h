@@ -72,12 +72,6 @@ class SpriteBinderTest : public engine::testing::EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
-    Wrenfel::Log::ResetForTests();
-    engine::ContentCatalog::ResetForTesting();
-    engine::HttpClient::ResetForTesting();
-    Wrenfel::Package::PackageConfig::ResetForTests();
-    Wrenfel::Package::PackageLoader::ResetForTests();
-    Wrenfel::Locale::Localization::ResetForTests();
     Wrenfel::Package::PackageConfig::HashSalt = Wrenfel::Pack::SaltOf(packOptions_);
 
     namespace fs = std::filesystem;
@@ -110,13 +104,8 @@ class SpriteBinderTest : public engine::testing::EngineTest {
   }
 
   void TearDown() override {
-    engine::ContentCatalog::ResetForTesting();
-    engine::HttpClient::ResetForTesting();
+    EngineTest::TearDown();  // requests in flight go first
     if (server_) server_->Stop();
-    Wrenfel::Locale::Localization::ResetForTests();
-    Wrenfel::Package::PackageLoader::ResetForTests();
-    Wrenfel::Package::PackageConfig::ResetForTests();
-    EngineTest::TearDown();
   }
 
   // Holds back the remote bundle so a load of "sun" stays running.

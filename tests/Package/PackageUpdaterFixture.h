@@ -66,10 +66,6 @@ class PackageUpdaterTest : public PackageStoreTest {
  protected:
   void SetUp() override {
     PackageStoreTest::SetUp();
-    PackageNotify::ResetForTests();
-    Locale::Localization::ResetForTests();
-    SingletonBehaviour<>::ResetForTests();
-    engine::HttpClient::ResetForTesting();
     detail::SetUpdaterFileFault({});
     PackageUpdaterTestPeer::SetDownloadTimeout(PackageUpdater::kDownloadTimeoutSeconds);
     PackageConfig::DownloadRetryCount = 3;
@@ -95,10 +91,6 @@ class PackageUpdaterTest : public PackageStoreTest {
   void TearDown() override {
     server_->Stop();
     detail::SetUpdaterFileFault({});
-    engine::HttpClient::ResetForTesting();
-    SingletonBehaviour<>::ResetForTests();
-    Locale::Localization::ResetForTests();
-    PackageNotify::ResetForTests();
     PackageStoreTest::TearDown();
   }
 

@@ -52,17 +52,7 @@ class AnalyticsInitializerTest : public engine::testing::EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
-    Wrenfel::Log::ResetForTests();
-    Wrenfel::SingletonBehaviour<>::ResetForTests();
-    AnalyticsClient::ResetForTesting();
-    engine::HttpClient::ResetForTesting();
     engine::Application::SetDeviceId("device-42");
-  }
-  void TearDown() override {
-    Wrenfel::SingletonBehaviour<>::ResetForTests();
-    AnalyticsClient::ResetForTesting();
-    engine::HttpClient::ResetForTesting();
-    EngineTest::TearDown();
   }
 
   // A server answering the health check with body (and status), after delayMs. Every server's

@@ -135,30 +135,17 @@ class BootTest : public engine::testing::EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
-    ResetSystem();
     console_.Clear();
     std::filesystem::create_directories(ServedFolder());
     server_ = std::make_unique<testserver::LoopbackServer>(
         testserver::ServerOptions{.root = ServedFolder(), .postPath = engine::analytics::kIngestionPath});
     server_->Start();
   }
+  // Requests in flight go first (the base resets the HTTP client): a server stopping under a
+  // half-open connection would wait for it to time out.
   void TearDown() override {
-    ResetSystem();
-    if (server_) server_->Stop();
     EngineTest::TearDown();
-  }
-
-  static void ResetSystem() {
-    Wrenfel::Log::ResetForTests();
-    engine::ContentCatalog::ResetForTesting();
-    engine::HttpClient::ResetForTesting();
-    engine::analytics::AnalyticsClient::ResetForTesting();
-    Wrenfel::SingletonBehaviour<>::ResetForTests();
-    Wrenfel::Package::PackageConfig::ResetForTests();
-    Wrenfel::Package::PackageConfigBuilder::ResetForTests();
-    Wrenfel::Package::PackageLoader::ResetForTests();
-    Wrenfel::Locale::Localization::ResetForTests();
-    engine::modules::ResetForTesting();
+    if (server_) server_->Stop();
   }
 
   std::filesystem::path ServedFolder() const { return DataFolder().parent_path() / "served"; }

@@ -75,17 +75,6 @@ class Ingestion {
 
 class AnalyticsTest : public engine::testing::EngineTest {
  protected:
-  void SetUp() override {
-    EngineTest::SetUp();
-    engine::analytics::AnalyticsClient::ResetForTesting();
-    engine::HttpClient::ResetForTesting();
-  }
-  void TearDown() override {
-    engine::analytics::AnalyticsClient::ResetForTesting();
-    engine::HttpClient::ResetForTesting();
-    EngineTest::TearDown();
-  }
-
   // A client on an object of its own with one token per address ("" app identifier first).
   engine::analytics::AnalyticsClient* MakeClient(
       const std::vector<engine::analytics::AnalyticsToken>& tokens) {

@@ -58,7 +58,7 @@ TEST_F(EventUploadTest, ErrorStatusesWorthRetryingKeepTheBatchAndRetryAfterAGrow
   engine::Time::SetRealClock([&] { return now; });
   for (int status : {503, 429, 408}) {
     SCOPED_TRACE(status);
-    AnalyticsClient::ResetForTesting();
+    AnalyticsClient::ResetForTests();
     analyticstest::Ingestion ingestion;
     MakeClient({analyticstest::Token(ingestion.Address())})->Initialize();
     auto* analytics = AnalyticsClient::Default();

@@ -52,8 +52,6 @@ std::vector<std::pair<std::string, std::string>> StandardFiles() {
 
 void CatalogTest::SetUp() {
   EngineTest::SetUp();
-  engine::ContentCatalog::ResetForTesting();
-  engine::HttpClient::ResetForTesting();
   builds_ = std::make_unique<TempDir>();
   server_ = std::make_unique<testserver::LoopbackServer>(testserver::ServerOptions{.root = served_.Path()});
   server_->Start();
@@ -65,10 +63,8 @@ void CatalogTest::SetUp() {
 
 void CatalogTest::TearDown() {
   engine::Console::RemoveListener(listener_);
-  engine::ContentCatalog::ResetForTesting();
-  engine::HttpClient::ResetForTesting();
+  EngineTest::TearDown();  // requests in flight go first
   server_->Stop();
-  EngineTest::TearDown();
 }
 
 catalogtool::BuildReport CatalogTest::Build(const std::string& description,

@@ -37,13 +37,8 @@ class HttpTaskTest : public engine::testing::EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
-    HttpClient::ResetForTesting();
     server_.AddFile("/manifest", "{\"PackageVersion\":\"2\"}");
     server_.Start();
-  }
-  void TearDown() override {
-    HttpClient::ResetForTesting();
-    EngineTest::TearDown();
   }
   // Frames only: the test never pumps the client itself.
   int StepUntil(const std::function<bool()>& done) {
@@ -91,7 +86,7 @@ TEST_F(HttpTaskTest, FramesStillPumpAfterTheEngineDroppedItsHooks) {
   StepUntil([&] { return first.finished; });
   ASSERT_TRUE(first.finished);
 
-  engine::testing::ResetEngine();
+  engine::testing::ResetEngineCore();
   Outcome second;
   NewHost()->StartTask(Fetch(server_.Url("/manifest"), &second));
   StepUntil([&] { return second.finished; });

@@ -47,18 +47,9 @@ struct ContentAsset {
 
 class ModuleTest : public engine::testing::EngineTest {
  protected:
-  void SetUp() override {
-    EngineTest::SetUp();
-    engine::ContentCatalog::ResetForTesting();
-    engine::HttpClient::ResetForTesting();
-    engine::modules::ResetForTesting();
-  }
   void TearDown() override {
-    engine::ContentCatalog::ResetForTesting();
-    engine::HttpClient::ResetForTesting();
-    engine::modules::ResetForTesting();
+    EngineTest::TearDown();  // requests in flight go first
     server_.reset();
-    EngineTest::TearDown();
   }
 
   // Builds, ships, serves and configures the content, and initialises the catalog.
