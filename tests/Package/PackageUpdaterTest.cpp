@@ -186,7 +186,8 @@ TEST_F(PackageUpdaterUpdateTest, AnUnusableRemoteManifestFailsBeforeAnyDownload)
   }
 }
 
-TEST_F(PackageUpdaterUpdateTest, ErrorsThePartsLeaveOpenEndTheUpdateWithFalse) {
+TEST_F(PackageUpdaterUpdateTest,
+       AMissingLocalManifestOrAMalformedRemoteVersionEndsTheUpdateWithFalseBeforeAnyDownload) {
   Publish({{paths_[0], "a2"}}, "1.4.2.2");
   struct Case {
     const char* what;
