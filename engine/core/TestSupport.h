@@ -12,15 +12,19 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include "engine/core/Application.h"
 #include "engine/core/Console.h"
+#include "engine/core/Engine.h"
 
 namespace engine::testing {
 
@@ -35,7 +39,34 @@ void ResetEngine();
 // built on it as they are: for tests of a service that must outlive the engine dropping its state.
 void ResetEngineCore();
 
+// How far StepUntil goes: a number of frames. Each frame is followed by a short pause, so that
+// work off the main thread (a loopback server, a transfer) moves on. The budget counts frames,
+// not time, so a loaded machine gets the same number of chances, only later.
+struct FrameBudget {
+  int frames = 20000;
+  std::chrono::microseconds pause{1000};
+};
+
 class EngineTest : public ::testing::Test {
+ public:
+  // Steps frames until condition() holds (it is tested before each frame); fails naming what was
+  // awaited once the budget is spent.
+  static ::testing::AssertionResult StepUntil(const std::function<bool()>& condition,
+                                              std::string_view what = "the awaited condition",
+                                              FrameBudget budget = {}) {
+    for (int frame = 0; frame < budget.frames; ++frame) {
+      if (condition()) return ::testing::AssertionSuccess();
+      Engine::Step();
+      if (budget.pause.count() > 0) std::this_thread::sleep_for(budget.pause);
+    }
+    if (condition()) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << what << " did not come within " << budget.frames << " frames";
+  }
+  // Steps exactly this many frames.
+  static void StepFrames(int frames) {
+    for (int i = 0; i < frames; ++i) Engine::Step();
+  }
+
  protected:
   void SetUp() override {
     ResetEngine();

@@ -128,20 +128,6 @@ class SpriteBinderTest : public engine::testing::EngineTest {
     return binder;
   }
 
-  // Steps frames until the condition holds (at most a few seconds of real time).
-  bool StepUntil(const std::function<bool()>& condition) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!condition()) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      engine::Engine::Step();
-      std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
-    return true;
-  }
-  void StepFrames(int frames) {
-    for (int i = 0; i < frames; ++i) engine::Engine::Step();
-  }
-
   static std::string SpriteName(const engine::Image* image) {
     return image->GetSprite() ? image->GetSprite()->name : std::string("<none>");
   }

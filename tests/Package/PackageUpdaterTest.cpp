@@ -253,7 +253,7 @@ TEST_F(PackageUpdaterUpdateTest, StoppingTheRunnerDuringTheDownloadsFailsTheUpda
 
   CoroutineRunner::Instance()->Reset();
 
-  ASSERT_TRUE(StepUntil([&] { return result.has_value(); }, std::chrono::seconds(5)));
+  ASSERT_TRUE(StepUntil([&] { return result.has_value(); }, "the update's report", {5000}));
   EXPECT_EQ(result, false);
   EXPECT_EQ(Errors("Download of package " + Package(0) + " ended without a result"), 1u);
   EXPECT_TRUE(Holds(local_));

@@ -100,15 +100,6 @@ class AnalyticsInitializerTest : public engine::testing::EngineTest {
     if (!starter_) starter_ = engine::Object::Create("Starter")->AddComponent<Host>();
     return starter_;
   }
-  static bool StepUntil(const std::function<bool()>& condition) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!condition()) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      engine::Engine::Step();
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-  }
 
   std::deque<AnalyticsServer> servers_;  // AddServer hands out references into it
   std::string bundle_;

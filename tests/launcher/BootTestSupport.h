@@ -211,17 +211,6 @@ class BootTest : public engine::testing::EngineTest {
     return names;
   }
 
-  // Steps frames until the condition holds; false after 20 s of real time.
-  static bool StepUntil(const std::function<bool()>& condition) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!condition()) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      engine::Engine::Step();
-      std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
-    return true;
-  }
-
   // Log lines (those with a time stamp) without the stamp, of one console type.
   std::vector<std::string> LogLines(engine::LogType type = engine::LogType::Log) const {
     std::vector<std::string> lines;

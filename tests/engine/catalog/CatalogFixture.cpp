@@ -95,17 +95,6 @@ void CatalogTest::Configure() {
   engine::ContentCatalog::Configure(settings);
 }
 
-bool CatalogTest::StepUntil(const std::function<bool()>& condition, int maxFrames) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  for (int i = 0; i < maxFrames; ++i) {
-    if (condition()) return true;
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    engine::Engine::Step();
-    if (i > 2) std::this_thread::sleep_for(std::chrono::microseconds(200));
-  }
-  return condition();
-}
-
 void CatalogTest::InitializeOrFail() {
   auto init = engine::ContentCatalog::Initialize(false);
   ASSERT_TRUE(Finish(init));

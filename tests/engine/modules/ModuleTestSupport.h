@@ -107,16 +107,6 @@ class ModuleTest : public engine::testing::EngineTest {
     return std::make_shared<const engine::TextAsset>();
   }
 
-  static bool StepUntil(const std::function<bool()>& condition) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!condition()) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      engine::Engine::Step();
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-  }
-
   std::unique_ptr<testserver::LoopbackServer> server_;
 };
 
