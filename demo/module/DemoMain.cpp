@@ -104,16 +104,17 @@ void Fail(const std::string& what) {
 void DemoMain::OnStarted() {
   Wrenfel::Log::Info("DemoMain: the demo game module runs");
   tipsSubscription_ =
-      PackageNotify::OnTipsChanged.Add([](const std::optional<std::string>& tips, bool isError) {
+      PackageNotify::OnTipsChanged.Connect([](const std::optional<std::string>& tips, bool isError) {
         Bar().Text((isError ? "  ! " : "  ") + tips.value_or(""));
       });
-  progressSubscription_ = PackageNotify::OnProgressChanged.Add([](float progress) { Bar().Show(progress); });
+  progressSubscription_ =
+      PackageNotify::OnProgressChanged.Connect([](float progress) { Bar().Show(progress); });
   StartTask(Run());
 }
 
 void DemoMain::OnDestroying() {
-  PackageNotify::OnTipsChanged.Remove(tipsSubscription_);
-  PackageNotify::OnProgressChanged.Remove(progressSubscription_);
+  tipsSubscription_.Reset();
+  progressSubscription_.Reset();
 }
 
 engine::Task<> DemoMain::Run() {
