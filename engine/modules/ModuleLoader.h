@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "engine/catalog/Assets.h"
-#include "engine/catalog/Outcome.h"
+#include "engine/core/Outcome.h"
 
 namespace engine::modules {
 
