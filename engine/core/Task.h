@@ -335,7 +335,7 @@ inline Task<void> Promise<void>::get_return_object() noexcept {
 // The waits.
 inline detail::NextFrameWait NextFrame() { return {}; }
 inline detail::EndOfFrameWait EndOfFrame() { return {}; }
-//
+
 // GCC 12 destroys an object twice when it is built inside a co_await expression by aggregate
 // initialisation, and a lambda with captures is built that way: `co_await Until([p] {...})`
 // would release what p holds twice. So a condition written inline in the co_await may only
@@ -347,6 +347,7 @@ detail::ConditionWait<std::decay_t<Condition>> Until(Condition&& condition) {
                 "engine::Until: a condition built in place must capture by reference (or name it first)");
   return detail::MakeConditionWait(std::forward<Condition>(condition));
 }
+
 inline detail::RealSecondsWait WaitRealSeconds(double seconds) { return detail::RealSecondsWait(seconds); }
 inline detail::SequenceWait WaitSteps(StepSequence& sequence) { return detail::SequenceWait(sequence); }
 inline detail::SequenceWait operator co_await(StepSequence& sequence) {
