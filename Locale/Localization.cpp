@@ -8,6 +8,7 @@
 #include "Log/Log.h"
 #include "Package/PackageLoader.h"
 #include "Package/PackageTips.h"
+#include "engine/core/ProcessState.h"
 
 namespace Wrenfel::Locale {
 
@@ -130,5 +131,10 @@ void Localization::ResetForTests() {
   localeDict_.reset();
   OnLocalize.Clear();
 }
+
+namespace {
+const engine::ProcessState::Holder holder{"Wrenfel::Locale::Localization",
+                                          engine::ProcessState::Stage::System, &Localization::ResetForTests};
+}  // namespace
 
 }  // namespace Wrenfel::Locale

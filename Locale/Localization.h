@@ -56,7 +56,7 @@ class Localization {
   // The same with the arguments as a list of texts.
   static std::optional<std::string> Get(std::string_view key, const std::vector<std::string>& args);
 
-  // Back to the empty store with no listeners (tests call this in SetUp).
+  // Back to the empty store with no listeners (engine::testing::ResetEngine calls this).
   static void ResetForTests();
 
  private:

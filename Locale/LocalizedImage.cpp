@@ -24,20 +24,13 @@ void LocalizedImage::Configure(const nlohmann::json& fields) {
 }
 
 void LocalizedImage::OnEnabled() {
-  Unsubscribe();
-  subscription_ = Localization::OnLocalize.Add([self = engine::Ref<LocalizedImage>(this)] {
+  subscription_ = Localization::OnLocalize.Connect([self = engine::Ref<LocalizedImage>(this)] {
     if (!self.IsNull()) self->OnLocalize();
   });
   LocalizeIfReady();
 }
 
-void LocalizedImage::OnDisabled() { Unsubscribe(); }
-
-void LocalizedImage::Unsubscribe() {
-  if (subscription_ == 0) return;
-  Localization::OnLocalize.Remove(subscription_);
-  subscription_ = 0;
-}
+void LocalizedImage::OnDisabled() { subscription_.Reset(); }
 
 void LocalizedImage::LocalizeIfReady() {
   if (Localization::Ready()) OnLocalize();

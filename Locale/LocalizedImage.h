@@ -7,6 +7,7 @@
 #include <string>
 
 #include "Locale/ImageSpriteLoader.h"
+#include "Utility/Event.h"
 
 namespace Wrenfel::Locale {
 
@@ -30,10 +31,9 @@ class LocalizedImage : public ImageSpriteLoader {
  private:
   void LocalizeIfReady();
   void OnLocalize();
-  void Unsubscribe();
 
   std::string key_;
-  int subscription_ = 0;
+  ScopedConnection subscription_;
 };
 
 }  // namespace Wrenfel::Locale

@@ -73,21 +73,14 @@ void LocalizedText::Configure(const nlohmann::json& fields) {
 }
 
 void LocalizedText::OnEnabled() {
-  Unsubscribe();
   // A component dropped without its disable call (an engine reset) is skipped, never called.
-  subscription_ = Localization::OnLocalize.Add([self = engine::Ref<LocalizedText>(this)] {
+  subscription_ = Localization::OnLocalize.Connect([self = engine::Ref<LocalizedText>(this)] {
     if (!self.IsNull()) self->OnLocalize();
   });
   LocalizeIfReady();
 }
 
-void LocalizedText::OnDisabled() { Unsubscribe(); }
-
-void LocalizedText::Unsubscribe() {
-  if (subscription_ == 0) return;
-  Localization::OnLocalize.Remove(subscription_);
-  subscription_ = 0;
-}
+void LocalizedText::OnDisabled() { subscription_.Reset(); }
 
 void LocalizedText::LocalizeIfReady() {
   if (Localization::Ready())

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "Utility/Event.h"
 #include "engine/core/Component.h"
 #include "engine/core/Resources.h"
 
@@ -52,12 +53,11 @@ class LocalizedText : public engine::Component, public engine::Configurable {
   void LocalizeIfReady();
   void OnLocalize();
   void SetText(const std::string& text);
-  void Unsubscribe();
 
   std::string key_;
   std::vector<std::string> args_;
   std::function<void(const std::string&)> setText_;
-  int subscription_ = 0;
+  ScopedConnection subscription_;
 };
 
 }  // namespace Wrenfel::Locale

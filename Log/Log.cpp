@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Log/ConsoleLogger.h"
+#include "engine/core/ProcessState.h"
 
 namespace Wrenfel {
 
@@ -62,6 +63,11 @@ std::string Log::FormatTimestamp(std::chrono::system_clock::time_point time) {
 }
 
 void Log::ResetForTests() { GetState().Reset(); }
+
+namespace {
+const engine::ProcessState::Holder holder{"Wrenfel::Log", engine::ProcessState::Stage::System,
+                                          &Log::ResetForTests};
+}  // namespace
 
 void Log::SetClockForTests(std::function<std::chrono::system_clock::time_point()> clock) {
   State& state = GetState();

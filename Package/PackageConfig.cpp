@@ -2,6 +2,7 @@
 
 #include "Package/PathHash.h"
 #include "Utility/Hash.h"
+#include "engine/core/ProcessState.h"
 
 namespace Wrenfel::Package {
 
@@ -38,5 +39,10 @@ void PackageConfig::ResetForTests() {
   SearchPathList.clear();
   RemoteLoadPath.clear();
 }
+
+namespace {
+const engine::ProcessState::Holder holder{"Wrenfel::Package::PackageConfig",
+                                          engine::ProcessState::Stage::System, &PackageConfig::ResetForTests};
+}  // namespace
 
 }  // namespace Wrenfel::Package

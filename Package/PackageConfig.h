@@ -54,7 +54,7 @@ class PackageConfig {
   // std::filesystem::filesystem_error.
   static std::string FileHash(const std::string& fileName);
 
-  // Every setting back to its initial value (tests call this in SetUp).
+  // Every setting back to its initial value (engine::testing::ResetEngine calls this).
   static void ResetForTests();
 };
 

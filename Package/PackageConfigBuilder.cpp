@@ -5,6 +5,7 @@
 #include "Package/PathHash.h"
 #include "engine/core/Application.h"
 #include "engine/core/Preferences.h"
+#include "engine/core/ProcessState.h"
 
 namespace Wrenfel::Package {
 
@@ -62,5 +63,11 @@ void PackageConfigBuilder::SetUpdateUrl(bool preview) {
 }
 
 void PackageConfigBuilder::ResetForTests() { initialized = false; }
+
+namespace {
+const engine::ProcessState::Holder holder{"Wrenfel::Package::PackageConfigBuilder",
+                                          engine::ProcessState::Stage::System,
+                                          &PackageConfigBuilder::ResetForTests};
+}  // namespace
 
 }  // namespace Wrenfel::Package

@@ -31,7 +31,7 @@ class PackageConfigBuilder {
   // other channel the default one; "/qorn/api" follows.
   static std::string ApiUrlOf(std::string_view appStore);
 
-  // The filling runs again at the next use (tests call this in SetUp).
+  // The filling runs again at the next use (engine::testing::ResetEngine calls this).
   static void ResetForTests();
 
  private:

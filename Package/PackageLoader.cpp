@@ -10,6 +10,7 @@
 #include "Package/PackageConfig.h"
 #include "Package/PackageFile.h"
 #include "engine/core/Application.h"
+#include "engine/core/ProcessState.h"
 
 namespace Wrenfel::Package {
 
@@ -126,5 +127,10 @@ void PackageLoader::ResetForTests() {
   state.started = false;
   state.packageRoot.clear();
 }
+
+namespace {
+const engine::ProcessState::Holder holder{"Wrenfel::Package::PackageLoader",
+                                          engine::ProcessState::Stage::System, &PackageLoader::ResetForTests};
+}  // namespace
 
 }  // namespace Wrenfel::Package

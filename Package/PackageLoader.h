@@ -51,7 +51,7 @@ class PackageLoader {
   static void Reset(std::string_view packageFileName);
 
   // Back to before the first use: no manifest, no cache, the package folder not chosen yet
-  // (tests call this in SetUp).
+  // (engine::testing::ResetEngine calls this).
   static void ResetForTests();
 };
 

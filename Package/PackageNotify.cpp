@@ -1,6 +1,7 @@
 #include "Package/PackageNotify.h"
 
 #include "Log/Log.h"
+#include "engine/core/ProcessState.h"
 
 namespace Wrenfel::Package {
 
@@ -46,5 +47,10 @@ void PackageNotify::ResetForTests() {
   OnProgressChanged.Clear();
   OnPackageCorrupted.Clear();
 }
+
+namespace {
+const engine::ProcessState::Holder holder{"Wrenfel::Package::PackageNotify",
+                                          engine::ProcessState::Stage::System, &PackageNotify::ResetForTests};
+}  // namespace
 
 }  // namespace Wrenfel::Package

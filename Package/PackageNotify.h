@@ -43,7 +43,7 @@ class PackageNotify {
   // Raises OnPackageCorrupted; no log line.
   static void CorruptedPackage(const std::string& filePath, const std::string& fileHash);
 
-  // Progress back to 0 and every listener gone (tests call this in SetUp).
+  // Progress back to 0 and every listener gone (engine::testing::ResetEngine calls this).
   static void ResetForTests();
 };
 

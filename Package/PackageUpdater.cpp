@@ -107,8 +107,7 @@ engine::Task<> PackageUpdater::DownloadWithRetry(std::string url, ReportDownload
         failure = std::current_exception();
       }
       if (!failure) {
-        auto written = engine::Until([sink] { return sink->Finished(); });
-        co_await written;
+        co_await engine::Until([sink] { return sink->Finished(); });
         try {
           sink->Complete();
         } catch (...) {
@@ -280,9 +279,7 @@ engine::Task<> PackageUpdater::UpdatePackage(PackageManifest local, ReportUpdate
                                               temp.string(), *remote->FindHash(name), done)));
       }
     }
-    // A named wait: GCC 12 destroys a lambda temporary inside a co_await expression twice, which
-    // would drop the captured counts early.
-    auto allReported = engine::Until([downloads, count, &updateList] {
+    co_await engine::Until([&downloads, count, &updateList] {
       if (downloads->succeeded + downloads->failed == count) return true;
       // A download task that ended without its report (stopped with the runner's tasks, or
       // failed before it could report) counts as failed rather than being waited for forever.
@@ -295,7 +292,6 @@ engine::Task<> PackageUpdater::UpdatePackage(PackageManifest local, ReportUpdate
       }
       return downloads->succeeded + downloads->failed == count;
     });
-    co_await allReported;
 
     if (downloads->failed > 0) {
       Log::Errorf("Update package failed: success={0}, failed={1}", downloads->succeeded, downloads->failed);

@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "engine/core/ProcessState.h"
+
 namespace Wrenfel {
 
 engine::Ref<engine::Object> SingletonBehaviour<void>::parent_;
@@ -30,5 +32,10 @@ void SingletonBehaviour<void>::ResetForTests() {
   Resets().clear();
   for (auto& reset : resets) reset();
 }
+
+namespace {
+const engine::ProcessState::Holder holder{"Wrenfel::SingletonBehaviour", engine::ProcessState::Stage::System,
+                                          &SingletonBehaviour<void>::ResetForTests};
+}  // namespace
 
 }  // namespace Wrenfel

@@ -54,14 +54,13 @@ engine::Task<> HotUpdateMain::Start() {
   co_await SetupLocalization();
 
   TrackLaunch(kContentCheckStep);
-  // Callbacks are named before they are awaited: GCC 12 destroys the captures of a lambda that
-  // becomes a std::function inside the co_await expression itself twice.
+  // The continuation owns a handle, so it is built outside the co_await expression (see
+  // engine::Until for why).
   const engine::Ref<HotUpdateMain> self(this);
-  ::RemoteContentUpdater::Callback launch = [self] {
+  const ::RemoteContentUpdater::Callback launch = [self] {
     if (HotUpdateMain* main = self.Get()) main->StartTask(main->Launch());
   };
-  auto check = RemoteContentUpdater->CheckUpdate(std::move(launch));
-  co_await check;
+  co_await RemoteContentUpdater->CheckUpdate(launch);
 }
 
 std::string HotUpdateMain::ChooseLocaleCode() const {
@@ -98,30 +97,24 @@ engine::Task<> HotUpdateMain::SetupLocalization() {
 }
 
 engine::Task<> HotUpdateMain::Launch() {
-  const AssetCallback loadMetadata = [](const std::shared_ptr<const engine::TextAsset>& asset) {
+  TrackLaunch(kMetadataStep);
+  co_await LoadAssemblyAsync(kMetadataStep, [](const std::shared_ptr<const engine::TextAsset>& asset) {
     const auto result = engine::modules::LoadMetadataImage(asset->bytes, engine::modules::Mode::Superset);
     engine::Console::Log("Metadata image " + asset->name + ": " + engine::modules::ResultCodeName(result));
-  };
-  const AssetCallback loadModule = [](const std::shared_ptr<const engine::TextAsset>& asset) {
+  });
+
+  TrackLaunch(kModulesStep);
+  co_await LoadAssemblyAsync(kModulesStep, [](const std::shared_ptr<const engine::TextAsset>& asset) {
     auto loaded = engine::modules::LoadModule(*asset);
     if (loaded) {
       engine::Console::Log("Game module " + loaded.Value() + " loaded");
     } else {
       engine::Console::Error("Game module " + asset->name + " not loaded: " + loaded.Error());
     }
-  };
-
-  TrackLaunch(kMetadataStep);
-  auto metadata = LoadAssemblyAsync(kMetadataStep, loadMetadata);
-  co_await metadata;
-
-  TrackLaunch(kModulesStep);
-  auto modules = LoadAssemblyAsync(kModulesStep, loadModule);
-  co_await modules;
+  });
 
   // The handle stays with NextScene: the scene's bundle is kept while the scene runs.
-  auto scene = NextScene.LoadScene(engine::SceneLoadMode::Single, true, 100);
-  co_await scene;
+  co_await NextScene.LoadScene(engine::SceneLoadMode::Single, true, 100);
 }
 
 engine::Task<> HotUpdateMain::LoadAssemblyAsync(std::string key, AssetCallback callback) {

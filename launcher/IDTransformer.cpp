@@ -6,6 +6,7 @@
 #include "engine/catalog/Location.h"
 #include "engine/catalog/ResourceType.h"
 #include "engine/core/FrameHooks.h"
+#include "engine/core/ProcessState.h"
 #include "engine/core/Scenes.h"
 
 namespace {
@@ -33,6 +34,11 @@ void IDTransformer::ResetForTests() {
   installed = false;
   hookId = 0;
 }
+
+namespace {
+const engine::ProcessState::Holder holder{"IDTransformer", engine::ProcessState::Stage::System,
+                                          &IDTransformer::ResetForTests};
+}  // namespace
 
 void IDTransformer::SetInternalIdTransform() {
   installed = true;

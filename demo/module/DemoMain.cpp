@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstdio>
 #include <exception>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -104,34 +103,29 @@ void Fail(const std::string& what) {
 void DemoMain::OnStarted() {
   Wrenfel::Log::Info("DemoMain: the demo game module runs");
   tipsSubscription_ =
-      PackageNotify::OnTipsChanged.Add([](const std::optional<std::string>& tips, bool isError) {
+      PackageNotify::OnTipsChanged.Connect([](const std::optional<std::string>& tips, bool isError) {
         Bar().Text((isError ? "  ! " : "  ") + tips.value_or(""));
       });
-  progressSubscription_ = PackageNotify::OnProgressChanged.Add([](float progress) { Bar().Show(progress); });
+  progressSubscription_ =
+      PackageNotify::OnProgressChanged.Connect([](float progress) { Bar().Show(progress); });
   StartTask(Run());
 }
 
 void DemoMain::OnDestroying() {
-  PackageNotify::OnTipsChanged.Remove(tipsSubscription_);
-  PackageNotify::OnProgressChanged.Remove(progressSubscription_);
+  tipsSubscription_.Reset();
+  progressSubscription_.Reset();
 }
 
 engine::Task<> DemoMain::Run() {
-  // Tasks and callbacks are named before they are awaited: GCC 12 destroys temporaries that live
-  // inside a co_await expression twice.
   try {
-    auto extract = Wrenfel::Package::PackageExtractor::ExtractPackage();
-    co_await extract;
+    co_await Wrenfel::Package::PackageExtractor::ExtractPackage();
     if (!PackageLoader::PackageManifest) co_return Fail("the shipped package set could not be extracted");
-    auto update = UpdatePackages();
-    const bool updated = co_await update;
-    if (!updated) co_return Fail("the package update failed");
+    if (!co_await UpdatePackages()) co_return Fail("the package update failed");
     Bar().End();
     // The locale's texts may have arrived with the update.
     Localization::Reload();
     if (!ShowTexts()) co_return;
-    auto release = ShowContentRelease();
-    co_await release;
+    co_await ShowContentRelease();
     engine::Application::Quit(0);
   } catch (const std::exception& e) {
     Fail(e.what());
@@ -143,9 +137,7 @@ engine::Task<bool> DemoMain::UpdatePackages() {
   PackageConfig::UpdateUrl = {PackageConfig::RemoteLoadPath + "/" + PackageConfig::AppStore + "/" +
                               engine::Application::Version()};
   bool updated = false;
-  std::function<void(bool)> report = [&updated](bool ok) { updated = ok; };
-  auto update = Wrenfel::Package::PackageUpdater::UpdatePackage(std::move(report));
-  co_await update;
+  co_await Wrenfel::Package::PackageUpdater::UpdatePackage([&updated](bool ok) { updated = ok; });
   co_return updated;
 }
 

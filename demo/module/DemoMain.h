@@ -10,6 +10,7 @@
 //   5. it quits with 0, or with 1 as soon as a step fails.
 #include <string>
 
+#include "Utility/Event.h"
 #include "engine/core/Component.h"
 #include "engine/core/Task.h"
 
@@ -30,8 +31,8 @@ class DemoMain : public engine::Component {
   bool ShowTexts();
   engine::Task<> ShowContentRelease();
 
-  int tipsSubscription_ = 0;
-  int progressSubscription_ = 0;
+  Wrenfel::ScopedConnection tipsSubscription_;
+  Wrenfel::ScopedConnection progressSubscription_;
 };
 
 }  // namespace demo

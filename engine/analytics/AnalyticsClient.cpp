@@ -6,6 +6,7 @@
 #include "engine/analytics/AnalyticsRuntime.h"
 #include "engine/core/ComponentTypes.h"
 #include "engine/core/Console.h"
+#include "engine/core/ProcessState.h"
 
 namespace engine::analytics {
 
@@ -42,7 +43,13 @@ AnalyticsInstance* AnalyticsClient::Default() { return &detail::DefaultInstance(
 
 AnalyticsInstance* AnalyticsClient::Instance(std::string_view appId) { return detail::FindInstance(appId); }
 
-void AnalyticsClient::ResetForTesting() { detail::Reset(); }
+void AnalyticsClient::ResetForTests() { detail::Reset(); }
+
+namespace {
+const engine::ProcessState::Holder holder{"engine::analytics::AnalyticsClient",
+                                          engine::ProcessState::Stage::Services,
+                                          &AnalyticsClient::ResetForTests};
+}  // namespace
 
 void AnalyticsClient::OnPaused(bool paused) {
   detail::ForEachInstance([paused](AnalyticsInstance& i) { i.AppPaused(paused); });

@@ -45,7 +45,7 @@ class AnalyticsClient : public Component, public Configurable {
   static AnalyticsInstance* Instance(std::string_view appId);
 
   // Tests only: drops every instance, queued events, the frame hook and the console listener.
-  static void ResetForTesting();
+  static void ResetForTests();
 
  protected:
   void OnPaused(bool paused) override;

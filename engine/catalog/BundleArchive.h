@@ -9,7 +9,7 @@
 
 #include "engine/catalog/Assets.h"
 #include "engine/catalog/BundleManifest.h"
-#include "engine/catalog/Outcome.h"
+#include "engine/core/Outcome.h"
 
 struct zip;
 

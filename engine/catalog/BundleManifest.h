@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "engine/catalog/Assets.h"
-#include "engine/catalog/Outcome.h"
 #include "engine/catalog/ResourceType.h"
+#include "engine/core/Outcome.h"
 
 namespace engine {
 

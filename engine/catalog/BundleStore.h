@@ -16,7 +16,7 @@
 
 #include "engine/catalog/BundleArchive.h"
 #include "engine/catalog/Location.h"
-#include "engine/catalog/Outcome.h"
+#include "engine/core/Outcome.h"
 
 namespace engine {
 

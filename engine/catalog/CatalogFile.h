@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "engine/catalog/CatalogKey.h"
-#include "engine/catalog/Outcome.h"
 #include "engine/catalog/ResourceType.h"
+#include "engine/core/Outcome.h"
 
 namespace engine {
 

@@ -7,6 +7,7 @@
 #include "engine/core/Application.h"
 #include "engine/core/Console.h"
 #include "engine/core/FrameHooks.h"
+#include "engine/core/ProcessState.h"
 
 namespace engine {
 
@@ -279,12 +280,17 @@ void ContentCatalog::Pump() {
 
 size_t ContentCatalog::OperationCount() { return detail::liveOperations; }
 
-void ContentCatalog::ResetForTesting() {
+void ContentCatalog::ResetForTests() {
   auto& s = detail::State();
   detail::PumpHook().Remove();
   for (auto& op : s.operations) op->DropResults();
   s = detail::CatalogState{};
   detail::liveOperations = 0;
 }
+
+namespace {
+const engine::ProcessState::Holder holder{"engine::ContentCatalog", engine::ProcessState::Stage::Services,
+                                          &ContentCatalog::ResetForTests};
+}  // namespace
 
 }  // namespace engine

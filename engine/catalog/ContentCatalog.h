@@ -111,7 +111,7 @@ class ContentCatalog {
   static size_t OperationCount();
 
   // Tests only: forgets settings, catalogs, operations, the hook and the open bundles.
-  static void ResetForTesting();
+  static void ResetForTests();
 };
 
 }  // namespace engine

@@ -13,7 +13,7 @@
 #include "engine/catalog/CatalogFile.h"
 #include "engine/catalog/CatalogKey.h"
 #include "engine/catalog/Location.h"
-#include "engine/catalog/Outcome.h"
+#include "engine/core/Outcome.h"
 
 namespace engine {
 

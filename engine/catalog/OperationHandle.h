@@ -96,7 +96,7 @@ class OperationHandle {
   // co_await handle: resumes once the operation is done or released (at once when it already is).
   auto operator co_await() const {
     auto op = op_;
-    return Until([op] { return !op || op->released || op->done; });
+    return detail::MakeConditionWait([op] { return !op || op->released || op->done; });
   }
 
   friend bool operator==(const OperationHandle& a, const OperationHandle& b) { return a.op_ == b.op_; }

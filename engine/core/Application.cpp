@@ -5,6 +5,7 @@
 
 #include "engine/core/EngineInternal.h"
 #include "engine/core/Preferences.h"
+#include "engine/core/ProcessState.h"
 
 namespace engine {
 namespace {
@@ -101,5 +102,8 @@ void ResetApplication() {
   std::lock_guard lock(M());
   S() = Settings{};
 }
+namespace {
+const ProcessState::Holder holder{"engine::Application", ProcessState::Stage::Core, &ResetApplication};
+}  // namespace
 }  // namespace detail
 }  // namespace engine

@@ -5,6 +5,7 @@
 
 #include "engine/core/Console.h"
 #include "engine/core/EngineInternal.h"
+#include "engine/core/ProcessState.h"
 #include "engine/core/Time.h"
 
 namespace engine {
@@ -124,6 +125,9 @@ void ForgetDelayedCalls(const Component& component) {
 }
 
 void ResetDelayedCalls() { Calls() = DelayedCalls{}; }
+namespace {
+const ProcessState::Holder holder{"engine::DelayedCalls", ProcessState::Stage::Core, &ResetDelayedCalls};
+}  // namespace
 
 }  // namespace detail
 }  // namespace engine

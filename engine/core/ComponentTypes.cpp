@@ -4,6 +4,7 @@
 #include <map>
 
 #include "engine/core/EngineInternal.h"
+#include "engine/core/ProcessState.h"
 
 namespace engine {
 namespace {
@@ -51,5 +52,8 @@ bool ComponentTypes::IsInstance(const Component& component, const std::string& n
 
 namespace detail {
 void ResetComponentTypes() { R() = Registry{}; }
+namespace {
+const ProcessState::Holder holder{"engine::ComponentTypes", ProcessState::Stage::Core, &ResetComponentTypes};
+}  // namespace
 }  // namespace detail
 }  // namespace engine

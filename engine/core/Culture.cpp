@@ -2,6 +2,8 @@
 
 #include <mutex>
 
+#include "engine/core/ProcessState.h"
+
 namespace engine {
 
 namespace {
@@ -32,5 +34,9 @@ void Culture::SetCurrent(CultureInfo culture) {
 }
 
 void Culture::ResetForTests() { SetCurrent(Invariant()); }
+
+namespace {
+const ProcessState::Holder holder{"engine::Culture", ProcessState::Stage::Core, &Culture::ResetForTests};
+}  // namespace
 
 }  // namespace engine

@@ -34,7 +34,7 @@ class Culture {
   static std::shared_ptr<const CultureInfo> Current();
   static void SetCurrent(CultureInfo culture);
 
-  // Back to the invariant culture (tests call this in SetUp).
+  // Back to the invariant culture (engine::testing::ResetEngine calls this).
   static void ResetForTests();
 };
 

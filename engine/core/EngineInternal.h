@@ -97,18 +97,5 @@ void DeliverMessages();
 void RunDelayedCalls();
 void ForgetDelayedCalls(const Component& component);
 
-// Resets, for engine::testing::ResetEngine.
-void ResetWorld();
-void ResetTasks();
-void ResetTime();
-void ResetInput();
-void ResetScreen();
-void ResetApplication();
-void ResetScenes();
-void ResetFrameHooks();
-void ResetMessages();
-void ResetDelayedCalls();
-void ResetComponentTypes();
-
 }  // namespace detail
 }  // namespace engine

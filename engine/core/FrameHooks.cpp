@@ -7,6 +7,7 @@
 
 #include "engine/core/Console.h"
 #include "engine/core/EngineInternal.h"
+#include "engine/core/ProcessState.h"
 
 namespace engine {
 namespace {
@@ -77,5 +78,8 @@ void ResetFrameHooks() {
   H() = Hooks{};
   B() = Brackets{};
 }
+namespace {
+const ProcessState::Holder holder{"engine::FrameHooks", ProcessState::Stage::Core, &ResetFrameHooks};
+}  // namespace
 }  // namespace detail
 }  // namespace engine

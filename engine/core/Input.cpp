@@ -6,6 +6,7 @@
 #include <set>
 
 #include "engine/core/EngineInternal.h"
+#include "engine/core/ProcessState.h"
 
 namespace engine {
 namespace {
@@ -112,5 +113,8 @@ void InputBeginFrame() {
   }
 }
 void ResetInput() { I() = InputState{}; }
+namespace {
+const ProcessState::Holder holder{"engine::Input", ProcessState::Stage::Core, &ResetInput};
+}  // namespace
 }  // namespace detail
 }  // namespace engine

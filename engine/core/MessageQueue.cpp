@@ -6,6 +6,7 @@
 
 #include "engine/core/Console.h"
 #include "engine/core/EngineInternal.h"
+#include "engine/core/ProcessState.h"
 
 namespace engine {
 namespace {
@@ -75,5 +76,8 @@ void ResetMessages() {
   std::lock_guard lock(M());
   Q().clear();
 }
+namespace {
+const ProcessState::Holder holder{"engine::MessageQueue", ProcessState::Stage::Core, &ResetMessages};
+}  // namespace
 }  // namespace detail
 }  // namespace engine

@@ -22,6 +22,7 @@
 #include "engine/core/Application.h"
 #include "engine/core/Console.h"
 #include "engine/core/Files.h"
+#include "engine/core/ProcessState.h"
 
 namespace engine {
 namespace fs = std::filesystem;
@@ -240,5 +241,9 @@ void Preferences::Unload() {
   s.loaded = false;
   s.values.clear();
 }
+
+namespace {
+const ProcessState::Holder holder{"engine::Preferences", ProcessState::Stage::Core, &Preferences::Unload};
+}  // namespace
 
 }  // namespace engine

@@ -1,26 +1,15 @@
-// The reset of all engine state, for tests (engine/core/TestSupport.h).
-// The declaration tests see is in TestSupport.h, which pulls in the test framework; the library
-// itself does not depend on it.
-#include "engine/core/EngineInternal.h"
-#include "engine/core/Preferences.h"
+// The reset of all process-wide state, for tests (engine/core/TestSupport.h).
+// The declarations tests see are in TestSupport.h, which pulls in the test framework; the
+// library itself does not depend on it.
+#include "engine/core/ProcessState.h"
 
 namespace engine::testing {
 
 void ResetEngine();
+void ResetEngineCore();
 
-void ResetEngine() {
-  detail::ResetWorld();
-  detail::ResetTasks();
-  detail::ResetDelayedCalls();
-  detail::ResetMessages();
-  detail::ResetFrameHooks();
-  detail::ResetScenes();
-  detail::ResetComponentTypes();
-  detail::ResetTime();
-  detail::ResetInput();
-  detail::ResetScreen();
-  detail::ResetApplication();
-  Preferences::Unload();
-}
+void ResetEngine() { ProcessState::ResetAll(); }
+
+void ResetEngineCore() { ProcessState::Reset({ProcessState::Stage::World, ProcessState::Stage::Core}); }
 
 }  // namespace engine::testing

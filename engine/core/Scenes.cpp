@@ -6,6 +6,7 @@
 
 #include "engine/core/Console.h"
 #include "engine/core/EngineInternal.h"
+#include "engine/core/ProcessState.h"
 
 namespace engine {
 namespace {
@@ -87,6 +88,9 @@ void ApplySceneLoad() {
 }
 
 void ResetScenes() { S() = SceneState{}; }
+namespace {
+const ProcessState::Holder holder{"engine::Scenes", ProcessState::Stage::Core, &ResetScenes};
+}  // namespace
 
 }  // namespace detail
 }  // namespace engine

@@ -2,6 +2,7 @@
 #include "engine/core/Screen.h"
 
 #include "engine/core/EngineInternal.h"
+#include "engine/core/ProcessState.h"
 
 namespace engine {
 namespace {
@@ -37,5 +38,8 @@ std::string Screen::ResolutionText() {
 
 namespace detail {
 void ResetScreen() { S() = ScreenState{}; }
+namespace {
+const ProcessState::Holder holder{"engine::Screen", ProcessState::Stage::Core, &ResetScreen};
+}  // namespace
 }  // namespace detail
 }  // namespace engine

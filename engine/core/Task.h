@@ -13,7 +13,8 @@
 // its first wait; later steps run inside the frame loop, at the point the wait belongs to:
 //   co_await engine::NextFrame();          the next frame, after the per-frame calls
 //   co_await engine::EndOfFrame();         the end of this frame, after the GUI pass
-//   co_await engine::Until(condition);     tested at once, then once per frame until true
+//   co_await engine::Until(condition);     tested at once, then once per frame until true (see
+//                                          Until for what a condition may capture)
 //   co_await engine::WaitRealSeconds(s);   the first frame at which s seconds of real time passed
 //   co_await sequence;                     a StepSequence, advanced at once and once per frame
 //                                          until Advance() says stop
@@ -176,14 +177,22 @@ class EndOfFrameWait final : public PolledWait {
   bool checked_ = false;
 };
 
+// The condition is kept in the wait itself, as the callable it is (no std::function).
+template <class Condition>
 class ConditionWait final : public PolledWait {
  public:
-  explicit ConditionWait(std::function<bool()> condition) : condition_(std::move(condition)) {}
-  bool Ready() override { return condition_(); }
+  explicit ConditionWait(Condition condition) : condition_(std::move(condition)) {}
+  bool Ready() override { return static_cast<bool>(condition_()); }
 
  private:
-  std::function<bool()> condition_;
+  Condition condition_;
 };
+
+// For waits built inside the engine's own functions, outside any co_await expression.
+template <class Condition>
+ConditionWait<std::decay_t<Condition>> MakeConditionWait(Condition&& condition) {
+  return ConditionWait<std::decay_t<Condition>>(std::forward<Condition>(condition));
+}
 
 class RealSecondsWait final : public PolledWait {
  public:
@@ -326,9 +335,19 @@ inline Task<void> Promise<void>::get_return_object() noexcept {
 // The waits.
 inline detail::NextFrameWait NextFrame() { return {}; }
 inline detail::EndOfFrameWait EndOfFrame() { return {}; }
-inline detail::ConditionWait Until(std::function<bool()> condition) {
-  return detail::ConditionWait(std::move(condition));
+
+// GCC 12 destroys an object twice when it is built inside a co_await expression by aggregate
+// initialisation, and a lambda with captures is built that way: `co_await Until([p] {...})`
+// would release what p holds twice. So a condition written inline in the co_await may only
+// capture what is trivially destroyed (references, pointers, numbers); a condition that owns
+// something is named first and handed over as a variable, which Until copies.
+template <class Condition>
+detail::ConditionWait<std::decay_t<Condition>> Until(Condition&& condition) {
+  static_assert(std::is_lvalue_reference_v<Condition> || std::is_trivially_destructible_v<Condition>,
+                "engine::Until: a condition built in place must capture by reference (or name it first)");
+  return detail::MakeConditionWait(std::forward<Condition>(condition));
 }
+
 inline detail::RealSecondsWait WaitRealSeconds(double seconds) { return detail::RealSecondsWait(seconds); }
 inline detail::SequenceWait WaitSteps(StepSequence& sequence) { return detail::SequenceWait(sequence); }
 inline detail::SequenceWait operator co_await(StepSequence& sequence) {

@@ -4,6 +4,7 @@
 
 #include "engine/core/Console.h"
 #include "engine/core/EngineInternal.h"
+#include "engine/core/ProcessState.h"
 #include "engine/core/Task.h"
 #include "engine/core/Time.h"
 
@@ -166,6 +167,9 @@ void ResetTasks() {
   S().endOfFrameWaits.clear();
   S().tearingDown = false;
 }
+namespace {
+const ProcessState::Holder holder{"engine::Tasks", ProcessState::Stage::Core, &ResetTasks};
+}  // namespace
 
 bool RealSecondsWait::Ready() {
   if (!deadline_) {

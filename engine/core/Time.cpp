@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "engine/core/EngineInternal.h"
+#include "engine/core/ProcessState.h"
 
 namespace engine {
 namespace {
@@ -76,6 +77,9 @@ void ResetTime() {
   C() = Clocks{};
   Time::SetRealClock({});
 }
+namespace {
+const ProcessState::Holder holder{"engine::Time", ProcessState::Stage::Core, &ResetTime};
+}  // namespace
 
 }  // namespace detail
 }  // namespace engine

@@ -4,6 +4,7 @@
 
 #include "engine/core/Console.h"
 #include "engine/core/EngineInternal.h"
+#include "engine/core/ProcessState.h"
 
 namespace engine {
 namespace detail {
@@ -210,6 +211,9 @@ void ResetWorld() {
   ReleaseDestroyed();
   SetTearingDown(false);
 }
+namespace {
+const ProcessState::Holder holder{"engine::World", ProcessState::Stage::World, &ResetWorld};
+}  // namespace
 
 }  // namespace detail
 

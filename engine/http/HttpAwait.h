@@ -18,24 +18,18 @@
 
 namespace engine {
 
-class HttpRequestAwaiter {
+class HttpRequestAwaiter final : public detail::PolledWait {
  public:
-  explicit HttpRequestAwaiter(HttpRequest& request)
-      : request_(&request), wait_(Until([r = &request] { return r->IsDone(); })) {}
+  explicit HttpRequestAwaiter(HttpRequest& request) : request_(&request) {}
 
-  bool await_ready() { return wait_.await_ready(); }
-  template <class P>
-  void await_suspend(std::coroutine_handle<P> handle) {
-    wait_.await_suspend(handle);
-  }
+  bool Ready() override { return request_->IsDone(); }
   const HttpResponse& await_resume() {
-    wait_.await_resume();
+    PolledWait::await_resume();
     return request_->Response();
   }
 
  private:
   HttpRequest* request_;
-  decltype(Until(nullptr)) wait_;
 };
 
 inline HttpRequestAwaiter operator co_await(HttpRequest& request) {

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "engine/core/FrameHooks.h"
+#include "engine/core/ProcessState.h"
+#include "engine/http/HttpBackend.h"
 #include "engine/http/HttpRequest.h"
 #include "engine/http/HttpTransfer.h"
 
@@ -40,6 +42,13 @@ struct HttpClientState {
     transfers.clear();
     if (multi != nullptr) curl_multi_cleanup(multi);
   }
+
+  // The libcurl backend.
+  static void Start(HttpRequest& request);
+  static void Stop(HttpRequest& request);
+  static void Pump();
+  static void AbortAll();
+  static std::size_t ActiveCount();
 
   static void Finish(Transfer& t, CURLcode code) { t.owner->Finish(t, code); }
   static void Orphan(Transfer& t, const char* error) {
@@ -146,7 +155,7 @@ bool PumpBudgetSpent() {
   return s.budgeted && std::chrono::steady_clock::now() >= s.deadline;
 }
 
-void HttpClient::Pump() {
+void HttpClientState::Pump() {
   ClientState& s = State();
   if (s.multi == nullptr || s.transfers.empty() || s.insideCurl) return;
   s.deadline = std::chrono::steady_clock::now() + s.budget;
@@ -163,32 +172,7 @@ void HttpClient::Pump() {
   s.budgeted = false;
 }
 
-void HttpClient::SetCaBundle(std::string path) { State().caBundle = std::move(path); }
-
-const std::string& HttpClient::CaBundle() { return State().caBundle; }
-
-void HttpClient::SetPumpBudget(std::chrono::microseconds budget) { State().budget = budget; }
-
-std::size_t HttpClient::ActiveCount() {
-  const ClientState& s = State();
-  return static_cast<std::size_t>(std::count_if(s.transfers.begin(), s.transfers.end(),
-                                                [](const auto& t) { return t->owner != nullptr; }));
-}
-
-void HttpClient::ResetForTesting() {
-  ClientState& s = State();
-  s.pendingAdds.clear();
-  for (size_t i = s.transfers.size(); i-- > 0;) {
-    Transfer* t = s.transfers[i].get();
-    if (t->owner != nullptr) HttpClientState::Orphan(*t, "Request aborted");
-    Discard(s, t);
-  }
-  s.caBundle.clear();
-  s.budget = HttpClientState::kDefaultBudget;
-}
-
-void HttpClient::Start(HttpRequest& request) {
-  PumpHook().Ensure();
+void HttpClientState::Start(HttpRequest& request) {
   CURLM* multi = Multi();
   ClientState& s = State();
   auto transfer = std::make_unique<Transfer>();
@@ -206,7 +190,7 @@ void HttpClient::Start(HttpRequest& request) {
   s.transfers.push_back(std::move(transfer));
 }
 
-void HttpClient::Stop(HttpRequest& request) {
+void HttpClientState::Stop(HttpRequest& request) {
   ClientState& s = State();
   Transfer* t = request.transfer_;
   if (t == nullptr) return;
@@ -214,5 +198,80 @@ void HttpClient::Stop(HttpRequest& request) {
   t->owner = nullptr;
   if (!s.insideCurl) Discard(s, t);
 }
+
+void HttpClientState::AbortAll() {
+  ClientState& s = State();
+  s.pendingAdds.clear();
+  for (size_t i = s.transfers.size(); i-- > 0;) {
+    Transfer* t = s.transfers[i].get();
+    if (t->owner != nullptr) HttpClientState::Orphan(*t, "Request aborted");
+    Discard(s, t);
+  }
+}
+
+std::size_t HttpClientState::ActiveCount() {
+  const ClientState& s = State();
+  return static_cast<std::size_t>(std::count_if(s.transfers.begin(), s.transfers.end(),
+                                                [](const auto& t) { return t->owner != nullptr; }));
+}
+
+namespace {
+
+class CurlBackend final : public HttpBackend {
+ public:
+  void Start(HttpRequest& request) override { HttpClientState::Start(request); }
+  void Stop(HttpRequest& request) override { HttpClientState::Stop(request); }
+  void Pump() override { HttpClientState::Pump(); }
+  std::size_t ActiveCount() const override { return HttpClientState::ActiveCount(); }
+  void AbortAll() override { HttpClientState::AbortAll(); }
+};
+
+// The backend a test installed, if any; libcurl otherwise.
+std::shared_ptr<HttpBackend>& Installed() {
+  static std::shared_ptr<HttpBackend> backend;
+  return backend;
+}
+
+HttpBackend& Backend() {
+  static CurlBackend curl;
+  return Installed() ? *Installed() : curl;
+}
+
+}  // namespace
+
+void HttpClient::Pump() { Backend().Pump(); }
+
+void HttpClient::UseBackend(std::shared_ptr<HttpBackend> backend) {
+  Backend().AbortAll();
+  Installed() = std::move(backend);
+}
+
+void HttpClient::SetCaBundle(std::string path) { State().caBundle = std::move(path); }
+
+const std::string& HttpClient::CaBundle() { return State().caBundle; }
+
+void HttpClient::SetPumpBudget(std::chrono::microseconds budget) { State().budget = budget; }
+
+std::size_t HttpClient::ActiveCount() { return Backend().ActiveCount(); }
+
+void HttpClient::ResetForTests() {
+  UseBackend(nullptr);
+  HttpClientState::AbortAll();
+  ClientState& s = State();
+  s.caBundle.clear();
+  s.budget = HttpClientState::kDefaultBudget;
+}
+
+namespace {
+const engine::ProcessState::Holder holder{"engine::HttpClient", engine::ProcessState::Stage::Http,
+                                          &HttpClient::ResetForTests};
+}  // namespace
+
+void HttpClient::Start(HttpRequest& request) {
+  PumpHook().Ensure();
+  Backend().Start(request);
+}
+
+void HttpClient::Stop(HttpRequest& request) { Backend().Stop(request); }
 
 }  // namespace engine

@@ -6,10 +6,12 @@
 // its own. All of it is for the main thread only.
 #include <chrono>
 #include <cstddef>
+#include <memory>
 #include <string>
 
 namespace engine {
 
+class HttpBackend;
 class HttpRequest;
 
 class HttpClient {
@@ -32,8 +34,13 @@ class HttpClient {
   // Requests in flight.
   static std::size_t ActiveCount();
 
+  // Tests only: sends every request from now on to this backend (engine/http/HttpBackend.h), or
+  // to libcurl again with nullptr; the requests in flight on the backend before end as aborted.
+  // ResetForTests goes back to libcurl.
+  static void UseBackend(std::shared_ptr<HttpBackend> backend);
+
   // Tests only: aborts every request in flight and restores the default settings.
-  static void ResetForTesting();
+  static void ResetForTests();
 
  private:
   friend class HttpRequest;

@@ -99,15 +99,20 @@ void HttpRequest::Abort() {
 
 std::int64_t HttpRequest::ExpectedBytes() const {
   if (transfer_ == nullptr) return expectedAtEnd_;
+  if (transfer_->easy == nullptr) return -1;  // a stand-in's transfer announces nothing
   curl_off_t length = -1;
   if (curl_easy_getinfo(transfer_->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) != CURLE_OK) return -1;
   return length;
 }
 
-bool HttpRequest::Configure(Transfer& t, const std::string& caBundle) {
+void HttpRequest::Attach(Transfer& t) {
   t.owner = this;
   t.outputPath = outputPath_;
   t.chunkHandler = std::move(chunkHandler_);
+}
+
+bool HttpRequest::Configure(Transfer& t, const std::string& caBundle) {
+  Attach(t);
   t.easy = curl_easy_init();
   if (t.easy == nullptr) return false;
   CURL* e = t.easy;
@@ -184,44 +189,48 @@ size_t HttpRequest::OnBody(char* data, size_t size, size_t count, void* userdata
     t->paused = true;
     return CURL_WRITEFUNC_PAUSE;
   }
+  long status = 0;
+  if (!t->sinkChosen) curl_easy_getinfo(t->easy, CURLINFO_RESPONSE_CODE, &status);
+  return request->TakeBody(*t, data, bytes, status) ? bytes : 0;
+}
 
+bool HttpRequest::TakeBody(Transfer& transfer, const char* data, std::size_t bytes, long status) {
+  Transfer* t = &transfer;
   if (!t->sinkChosen) {
     t->sinkChosen = true;
-    long status = 0;
-    curl_easy_getinfo(t->easy, CURLINFO_RESPONSE_CODE, &status);
     t->streaming = (!t->outputPath.empty() || t->chunkHandler) && IsSuccessStatus(status);
     if (t->streaming && !t->outputPath.empty()) {
       t->output = std::fopen(t->outputPath.c_str(), "wb");
       if (t->output == nullptr) {
         t->writeError = SystemError("Cannot write", t->outputPath, errno);
-        return 0;
+        return false;
       }
     }
   }
 
-  request->downloaded_ += bytes;
+  downloaded_ += bytes;
   if (!t->streaming) {
-    request->response_.body.append(data, bytes);
-    return bytes;
+    response_.body.append(data, bytes);
+    return true;
   }
   if (t->output != nullptr && std::fwrite(data, 1, bytes, t->output) != bytes) {
     t->writeError = SystemError("Cannot write", t->outputPath, errno);
-    return 0;
+    return false;
   }
   if (t->chunkHandler) {
     try {
       t->chunkHandler({reinterpret_cast<const std::uint8_t*>(data), bytes});
     } catch (const std::exception& e) {
       t->writeError = std::string("Chunk handler failed: ") + e.what();
-      return 0;
+      return false;
     } catch (...) {
       t->writeError = "Chunk handler failed";
-      return 0;
+      return false;
     }
     // The handler may have aborted or destroyed its own request.
-    if (t->owner == nullptr) return 0;
+    if (t->owner == nullptr) return false;
   }
-  return bytes;
+  return true;
 }
 
 void HttpRequest::Finish(Transfer& t, int curlCode) {
@@ -229,20 +238,23 @@ void HttpRequest::Finish(Transfer& t, int curlCode) {
   curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
   curl_off_t length = -1;
   curl_easy_getinfo(t.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+  std::string transportError;
+  if (curlCode != CURLE_OK) {
+    transportError = t.errorBuffer[0] != '\0' ? std::string(t.errorBuffer)
+                                              : curl_easy_strerror(static_cast<CURLcode>(curlCode));
+  }
+  Complete(t, status, length, std::move(transportError));
+}
+
+void HttpRequest::Complete(Transfer& t, long status, std::int64_t length, std::string transportError) {
   expectedAtEnd_ = length;
 
   bool succeeded = false;
   std::string error;
-  // A write that failed can never end in a success, even where curl carried on past it (a chunk
-  // refused as a paused transfer resumes).
-  if (curlCode != CURLE_OK || !t.writeError.empty()) {
-    if (!t.writeError.empty()) {
-      error = t.writeError;
-    } else if (t.errorBuffer[0] != '\0') {
-      error = t.errorBuffer;
-    } else {
-      error = curl_easy_strerror(static_cast<CURLcode>(curlCode));
-    }
+  // A write that failed can never end in a success, even where the transport carried on past it
+  // (a chunk refused as a paused transfer resumes).
+  if (!transportError.empty() || !t.writeError.empty()) {
+    error = !t.writeError.empty() ? t.writeError : std::move(transportError);
   } else if (!IsSuccessStatus(status)) {
     error = t.statusLine.empty() ? "HTTP status " + std::to_string(status) : t.statusLine;
   } else {

@@ -82,13 +82,21 @@ class HttpRequest {
  private:
   friend class HttpClient;
   friend struct HttpClientState;
+  friend class HttpStandIn;
   struct Transfer;
 
   void RequireUnsent(const char* what) const;
+  // Called by a backend: hands the request's sinks (output file, chunk handler) to its transfer.
+  void Attach(Transfer& transfer);
   // Called by the client: builds the curl handle for this request; false when curl refused.
   bool Configure(Transfer& transfer, const std::string& caBundle);
+  // Body bytes of an answer with this status, into the sink the status chooses; false when they
+  // were refused (a write or the chunk handler failed, or the request went away meanwhile).
+  bool TakeBody(Transfer& transfer, const char* data, std::size_t bytes, long status);
   // Called by the client when curl reports the transfer finished.
   void Finish(Transfer& transfer, int curlCode);
+  // Ends the request with the answer's status and announced length, or with a transport error.
+  void Complete(Transfer& transfer, long status, std::int64_t length, std::string transportError);
   // Ends the request without its transfer (abort, reset, a handle curl would not take).
   void EndWithError(std::string error);
 

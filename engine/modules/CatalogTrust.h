@@ -8,7 +8,7 @@
 // the download cache) and checked against the size and SHA-256 the signed catalog records for it,
 // and the asset's entry in that bundle must hold exactly the bytes given.
 #include "engine/catalog/Assets.h"
-#include "engine/catalog/Outcome.h"
+#include "engine/core/Outcome.h"
 
 namespace engine::modules::detail {
 

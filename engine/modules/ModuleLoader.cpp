@@ -9,6 +9,7 @@
 
 #include "engine/catalog/Digest.h"
 #include "engine/core/ComponentTypes.h"
+#include "engine/core/ProcessState.h"
 #include "engine/core/Scenes.h"
 #include "engine/modules/CatalogTrust.h"
 #include "engine/modules/ModuleApi.h"
@@ -144,6 +145,11 @@ std::vector<std::string> LoadedModules() {
   return names;
 }
 
-void ResetForTesting() { detail::State() = detail::ModuleState{}; }
+void ResetForTests() { detail::State() = detail::ModuleState{}; }
+
+namespace {
+const engine::ProcessState::Holder holder{"engine::modules", engine::ProcessState::Stage::Services,
+                                          &ResetForTests};
+}  // namespace
 
 }  // namespace engine::modules

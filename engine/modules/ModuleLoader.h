@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "engine/catalog/Assets.h"
-#include "engine/catalog/Outcome.h"
+#include "engine/core/Outcome.h"
 
 namespace engine::modules {
 
@@ -35,6 +35,6 @@ std::vector<std::string> LoadedModules();
 
 // Tests only: forgets the loaded modules and metadata images. Libraries stay mapped (their code
 // may still be referenced); loading the same bytes again maps a fresh copy.
-void ResetForTesting();
+void ResetForTests();
 
 }  // namespace engine::modules

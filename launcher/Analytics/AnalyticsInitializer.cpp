@@ -114,10 +114,7 @@ engine::Task<> AnalyticsInitializer::SelectPrefferedServer(
     }
   }
 
-  // A named wait: GCC 12 destroys the captures of a lambda twice when it becomes a std::function
-  // inside the co_await expression itself, which would free the selection early.
-  auto allReported = engine::Until([selection] { return selection->outstanding < 1; });
-  co_await allReported;
+  co_await engine::Until([&selection] { return selection->outstanding < 1; });
   if (reportServer) reportServer(selection->preferred);
 }
 

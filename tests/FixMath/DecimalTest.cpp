@@ -7,16 +7,13 @@
 #include "FixMath/Decimal.h"
 #include "FixMath/Fix64.h"
 #include "engine/core/Culture.h"
+#include "engine/core/TestSupport.h"
 
 namespace {
 
 using Wrenfel::Decimal;
 
-class DecimalTest : public ::testing::Test {
- protected:
-  void SetUp() override { engine::Culture::ResetForTests(); }
-  void TearDown() override { engine::Culture::ResetForTests(); }
-};
+class DecimalTest : public engine::testing::EngineTest {};
 
 TEST_F(DecimalTest, TextKeepsTheScale) {
   struct Case {

@@ -9,17 +9,14 @@
 #include "FixMath/Fix64.h"
 #include "FixPrinters.h"
 #include "engine/core/Culture.h"
+#include "engine/core/TestSupport.h"
 
 namespace {
 
 constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
 constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
 
-class Fix64Test : public ::testing::Test {
- protected:
-  void SetUp() override { engine::Culture::ResetForTests(); }
-  void TearDown() override { engine::Culture::ResetForTests(); }
-};
+class Fix64Test : public engine::testing::EngineTest {};
 
 template <class F>
 std::string ErrorText(F&& f) {

@@ -7,14 +7,11 @@
 #include "FixMath/FixVector3.h"
 #include "FixPrinters.h"
 #include "engine/core/Culture.h"
+#include "engine/core/TestSupport.h"
 
 namespace {
 
-class FixVector2Test : public ::testing::Test {
- protected:
-  void SetUp() override { engine::Culture::ResetForTests(); }
-  void TearDown() override { engine::Culture::ResetForTests(); }
-};
+class FixVector2Test : public engine::testing::EngineTest {};
 
 TEST_F(FixVector2Test, ConstructorsAndIndexer) {
   EXPECT_EQ(FixVector2(), FixVector2::Zero);

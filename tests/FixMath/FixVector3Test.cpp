@@ -6,14 +6,11 @@
 #include "FixMath/FixVector3.h"
 #include "FixPrinters.h"
 #include "engine/core/Culture.h"
+#include "engine/core/TestSupport.h"
 
 namespace {
 
-class FixVector3Test : public ::testing::Test {
- protected:
-  void SetUp() override { engine::Culture::ResetForTests(); }
-  void TearDown() override { engine::Culture::ResetForTests(); }
-};
+class FixVector3Test : public engine::testing::EngineTest {};
 
 FixVector3 V(int64_t x, int64_t y, int64_t z) { return FixVector3(Raw(x), Raw(y), Raw(z)); }
 

@@ -55,13 +55,17 @@ TEST_F(ImageSpriteLoaderTest, AReplacedLoadNeverReachesTheImage) {
   ASSERT_TRUE(StepUntil([&] { return Shows(binder, "moon"); }));
 
   // A remote load still downloading, replaced by a local one: the download's end changes nothing.
-  SlowRemote();
+  auto server = HoldRemote();
   binder->SetSpriteKey("sun");
-  StepFrames(2);
+  ASSERT_TRUE(StepUntil([&] { return server->WaitingCount("far.bundle") == 1; },
+                        "the remote bundle's request", {100, {}}));
   binder->SetSpriteKey("star");
   ASSERT_TRUE(StepUntil([&] { return Shows(binder, "star"); }));
   EXPECT_EQ(engine::ContentCatalog::OperationCount(), 1u);
-  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  // Whether the replaced load still downloads or has let its download go, the bundle arriving
+  // now changes nothing.
+  server->Answer("far.bundle", 200, RemoteFile("far.bundle"));
+  ASSERT_TRUE(StepUntil([&] { return server->ActiveCount() == 0; }, "the end of the download", {100, {}}));
   StepFrames(10);
   EXPECT_TRUE(Shows(binder, "star"));
   EXPECT_THAT(TakeErrors(), IsEmpty());

@@ -32,10 +32,6 @@ class LocalizationTest : public engine::testing::EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
-    Log::ResetForTests();
-    Package::PackageConfig::ResetForTests();
-    Package::PackageLoader::ResetForTests();
-    Localization::ResetForTests();
     Package::PackageConfig::HashSalt = Pack::SaltOf(options_);
     listener_ = engine::Console::AddListener(
         [this](const std::string& message, const std::string&, engine::LogType type) {
@@ -48,9 +44,6 @@ class LocalizationTest : public engine::testing::EngineTest {
   }
   void TearDown() override {
     engine::Console::RemoveListener(listener_);
-    Localization::ResetForTests();
-    Package::PackageLoader::ResetForTests();
-    Package::PackageConfig::ResetForTests();
     EngineTest::TearDown();
   }
 

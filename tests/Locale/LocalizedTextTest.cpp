@@ -27,10 +27,6 @@ class LocalizedTextTest : public engine::testing::EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
-    Log::ResetForTests();
-    Package::PackageConfig::ResetForTests();
-    Package::PackageLoader::ResetForTests();
-    Localization::ResetForTests();
     Package::PackageConfig::HashSalt = Pack::SaltOf(options_);
     Pack::WriteLayout({{"Locales/en.json", R"({
                          "Title": "Settings", "Greeting": "Hi {0}!", "Second": "a{1}b",
@@ -38,12 +34,6 @@ class LocalizedTextTest : public engine::testing::EngineTest {
                          "Blank": null})"},
                        {"Locales/de.json", R"({"Title": "Einstellungen", "Greeting": "Hallo {0}!"})"}},
                       options_, ShippedFolder());
-  }
-  void TearDown() override {
-    Localization::ResetForTests();
-    Package::PackageLoader::ResetForTests();
-    Package::PackageConfig::ResetForTests();
-    EngineTest::TearDown();
   }
 
   // A label object under "Canvas" with a plain label; the binder is added by the test.

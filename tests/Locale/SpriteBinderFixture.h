@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
@@ -21,6 +22,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/TestSupport.h"
 #include "engine/http/HttpClient.h"
+#include "engine/http/HttpStandIn.h"
 #include "engine/ui/ComponentRules.h"
 #include "engine/ui/Image.h"
 #include "tools/catalog/CatalogSigner.h"
@@ -72,12 +74,6 @@ class SpriteBinderTest : public engine::testing::EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
-    Wrenfel::Log::ResetForTests();
-    engine::ContentCatalog::ResetForTesting();
-    engine::HttpClient::ResetForTesting();
-    Wrenfel::Package::PackageConfig::ResetForTests();
-    Wrenfel::Package::PackageLoader::ResetForTests();
-    Wrenfel::Locale::Localization::ResetForTests();
     Wrenfel::Package::PackageConfig::HashSalt = Wrenfel::Pack::SaltOf(packOptions_);
 
     namespace fs = std::filesystem;
@@ -94,8 +90,8 @@ class SpriteBinderTest : public engine::testing::EngineTest {
     ASSERT_TRUE(report.IsOk()) << report.Error();
     fs::copy(report.Value().shippedFolder, ShippedFolder() / "catalog", fs::copy_options::recursive);
 
-    server_ = std::make_unique<testserver::LoopbackServer>(
-        testserver::ServerOptions{.root = report.Value().remoteFolder});
+    remoteFolder_ = report.Value().remoteFolder;
+    server_ = std::make_unique<testserver::LoopbackServer>(testserver::ServerOptions{.root = remoteFolder_});
     server_->Start();
     engine::CatalogSettings settings;
     settings.publicKey = Keys().publicPem;
@@ -110,17 +106,22 @@ class SpriteBinderTest : public engine::testing::EngineTest {
   }
 
   void TearDown() override {
-    engine::ContentCatalog::ResetForTesting();
-    engine::HttpClient::ResetForTesting();
+    EngineTest::TearDown();  // requests in flight go first
     if (server_) server_->Stop();
-    Wrenfel::Locale::Localization::ResetForTests();
-    Wrenfel::Package::PackageLoader::ResetForTests();
-    Wrenfel::Package::PackageConfig::ResetForTests();
-    EngineTest::TearDown();
   }
 
-  // Holds back the remote bundle so a load of "sun" stays running.
-  void SlowRemote() { server_->SetFault("/far.bundle", {.delayMs = 300}); }
+  // From here on the content server is an in-process stand-in that answers only when told, so a
+  // load of "sun" stays running exactly as long as the test likes.
+  std::shared_ptr<engine::HttpStandIn> HoldRemote() {
+    auto standIn = std::make_shared<engine::HttpStandIn>();
+    engine::HttpClient::UseBackend(standIn);
+    return standIn;
+  }
+  // The bytes the content server has for this file.
+  std::string RemoteFile(const std::string& name) const {
+    std::ifstream in(remoteFolder_ / name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
 
   void ShipLocales(const std::vector<Wrenfel::Pack::PackFile>& files) {
     Wrenfel::Pack::WriteLayout(files, packOptions_, ShippedFolder());
@@ -137,20 +138,6 @@ class SpriteBinderTest : public engine::testing::EngineTest {
     T* binder = engine::AddComponentByRules<T>(*object);
     binder->SetTarget(object->template GetComponent<engine::Image>());
     return binder;
-  }
-
-  // Steps frames until the condition holds (at most a few seconds of real time).
-  bool StepUntil(const std::function<bool()>& condition) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!condition()) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      engine::Engine::Step();
-      std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
-    return true;
-  }
-  void StepFrames(int frames) {
-    for (int i = 0; i < frames; ++i) engine::Engine::Step();
   }
 
   static std::string SpriteName(const engine::Image* image) {
@@ -171,6 +158,7 @@ class SpriteBinderTest : public engine::testing::EngineTest {
 
  private:
   Wrenfel::Pack::PackOptions packOptions_{"1.0.0", "1.0.0.1", "WrnfTest1"};
+  std::filesystem::path remoteFolder_;
   std::unique_ptr<testserver::LoopbackServer> server_;
   engine::testing::ConsoleCapture console_;
 };

@@ -7,6 +7,7 @@
 
 #include "Log/Format.h"
 #include "engine/core/Culture.h"
+#include "engine/core/TestSupport.h"
 
 namespace probe {
 struct Point {
@@ -25,11 +26,7 @@ std::string ToText(const Money& m, std::string_view format) {
 namespace Wrenfel {
 namespace {
 
-class FormatTest : public ::testing::Test {
- protected:
-  void SetUp() override { engine::Culture::ResetForTests(); }
-  void TearDown() override { engine::Culture::ResetForTests(); }
-};
+class FormatTest : public engine::testing::EngineTest {};
 
 TEST_F(FormatTest, PlaceholdersWidthsAndEscapes) {
   struct Case {

@@ -8,6 +8,7 @@
 #include "Log/ConsoleLogger.h"
 #include "Log/Log.h"
 #include "engine/core/Console.h"
+#include "engine/core/TestSupport.h"
 
 namespace Wrenfel {
 namespace {
@@ -45,10 +46,10 @@ class ThrowingLogger : public Logger {
 };
 
 // Records the engine console as one more "sink" so the order against added sinks shows.
-class LogTest : public ::testing::Test {
+class LogTest : public engine::testing::EngineTest {
  protected:
   void SetUp() override {
-    Log::ResetForTests();
+    EngineTest::SetUp();
     Log::SetClockForTests([] { return kMay1; });
     engine::Console::SetEcho(false);
     listener_ = engine::Console::AddListener(
@@ -59,7 +60,7 @@ class LogTest : public ::testing::Test {
   void TearDown() override {
     engine::Console::RemoveListener(listener_);
     engine::Console::SetEcho(true);
-    Log::ResetForTests();
+    EngineTest::TearDown();
   }
 
   std::shared_ptr<RecordingLogger> AddRecorder(const std::string& name, LogLevel level = LogLevel::Debug) {
@@ -181,21 +182,22 @@ TEST_F(LogTest, ConsoleKeepsBracesAndDropsUnknownLevels) {
   EXPECT_EQ(lines_.back().text, kStamp + "{0}");
 }
 
-TEST(LogTimestampTest, FormatsUtcWithTruncatedMilliseconds) {
+class LogTimestampTest : public engine::testing::EngineTest {};
+
+TEST_F(LogTimestampTest, FormatsUtcWithTruncatedMilliseconds) {
   EXPECT_EQ(Log::FormatTimestamp(kMay1), "2024-05-01T08:03:09.045");
   EXPECT_EQ(Log::FormatTimestamp(sys_days{1999y / 12 / 31} + 23h + 59min + 59s + 999999us),
             "1999-12-31T23:59:59.999");
   EXPECT_EQ(Log::FormatTimestamp(system_clock::time_point{}), "1970-01-01T00:00:00.000");
 }
 
-TEST(LogTimestampTest, RealClockLinesHaveTheStampShape) {
-  Log::ResetForTests();
+TEST_F(LogTimestampTest, RealClockLinesHaveTheStampShape) {
   std::vector<Line> lines;
   Log::AddLogger(std::make_shared<RecordingLogger>("r", lines));
   engine::Console::SetEcho(false);
   Log::Debug("now");
   engine::Console::SetEcho(true);
-  Log::ResetForTests();
+  Log::ResetForTests();  // before `lines` goes
   ASSERT_EQ(lines.size(), 1u);
   // Digits where the shape has "d", the other characters as they stand.
   const std::string shape = "dddd-dd-ddTdd:dd:dd.ddd now";

@@ -11,6 +11,7 @@
 #include "Log/Log.h"
 #include "Log/StaticFileLogger.h"
 #include "engine/core/Console.h"
+#include "engine/core/TestSupport.h"
 
 namespace Wrenfel {
 namespace {
@@ -42,19 +43,19 @@ std::vector<Entry> ReadZip(const fs::path& path) {
   return entries;
 }
 
-class StaticFileLoggerTest : public ::testing::Test {
+class StaticFileLoggerTest : public engine::testing::EngineTest {
  protected:
   void SetUp() override {
-    Log::ResetForTests();
+    EngineTest::SetUp();
     engine::Console::SetEcho(false);
     dir_ = fs::temp_directory_path() /
            ("wrenfel-sfl-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::remove_all(dir_);
   }
   void TearDown() override {
-    Log::ResetForTests();
     engine::Console::SetEcho(true);
     fs::remove_all(dir_);
+    EngineTest::TearDown();
   }
   fs::path dir_;
 };

@@ -21,14 +21,7 @@ class PackageConfigBuilderTest : public engine::testing::EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
-    PackageConfig::ResetForTests();
-    PackageConfigBuilder::ResetForTests();
     engine::Application::SetVersion("1.4.2");
-  }
-  void TearDown() override {
-    PackageConfigBuilder::ResetForTests();
-    PackageConfig::ResetForTests();
-    EngineTest::TearDown();
   }
 };
 

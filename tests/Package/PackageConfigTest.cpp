@@ -5,17 +5,14 @@
 
 #include "Package/PackageConfig.h"
 #include "Package/PathHash.h"
+#include "engine/core/TestSupport.h"
 
 namespace Wrenfel::Package {
 namespace {
 
 constexpr const char* kSalt = "00112233445566778899aabbccddeeff";
 
-class PackageConfigTest : public ::testing::Test {
- protected:
-  void SetUp() override { PackageConfig::ResetForTests(); }
-  void TearDown() override { PackageConfig::ResetForTests(); }
-};
+class PackageConfigTest : public engine::testing::EngineTest {};
 
 TEST_F(PackageConfigTest, InitialValuesBeforeTheBuilderRuns) {
   EXPECT_EQ(PackageConfig::Version, "0.0.0");

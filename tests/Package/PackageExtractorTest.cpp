@@ -28,8 +28,6 @@ class PackageExtractorTest : public testing::PackageStoreTest {
  protected:
   void SetUp() override {
     PackageStoreTest::SetUp();
-    PackageNotify::ResetForTests();
-    Locale::Localization::ResetForTests();
     engine::Application::SetVersion(testing::kOptions.appVersion);
     host_ = engine::Object::Create("host")->AddComponent<Host>();
     PackageNotify::OnProgressChanged.Add([this](float p) { progress_.push_back(p); });
@@ -43,8 +41,6 @@ class PackageExtractorTest : public testing::PackageStoreTest {
   }
   void TearDown() override {
     engine::Console::RemoveListener(infoListener_);
-    PackageNotify::ResetForTests();
-    Locale::Localization::ResetForTests();
     PackageStoreTest::TearDown();
   }
 

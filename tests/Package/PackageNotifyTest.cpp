@@ -8,6 +8,7 @@
 #include "Log/Log.h"
 #include "Package/PackageNotify.h"
 #include "engine/core/Console.h"
+#include "engine/core/TestSupport.h"
 
 namespace Wrenfel::Package {
 namespace {
@@ -21,11 +22,10 @@ struct ConsoleLine {
   engine::LogType type;
 };
 
-class PackageNotifyTest : public ::testing::Test {
+class PackageNotifyTest : public engine::testing::EngineTest {
  protected:
   void SetUp() override {
-    Log::ResetForTests();
-    PackageNotify::ResetForTests();
+    EngineTest::SetUp();
     listener_ = engine::Console::AddListener(
         [this](const std::string& message, const std::string&, engine::LogType type) {
           lines_.push_back({message, type});
@@ -33,7 +33,7 @@ class PackageNotifyTest : public ::testing::Test {
   }
   void TearDown() override {
     engine::Console::RemoveListener(listener_);
-    PackageNotify::ResetForTests();
+    EngineTest::TearDown();
   }
 
   std::vector<ConsoleLine> lines_;

@@ -36,8 +36,6 @@ class PackageStoreTest : public engine::testing::EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
-    PackageConfig::ResetForTests();
-    PackageLoader::ResetForTests();
     PackageConfig::EnablePackageMode = true;
     PackageConfig::HashSalt = Pack::SaltOf(kOptions);
     listener_ = engine::Console::AddListener(
@@ -47,8 +45,6 @@ class PackageStoreTest : public engine::testing::EngineTest {
   }
   void TearDown() override {
     engine::Console::RemoveListener(listener_);
-    PackageLoader::ResetForTests();
-    PackageConfig::ResetForTests();
     EngineTest::TearDown();
   }
 

@@ -170,8 +170,8 @@ TEST_F(PackageUpdaterDownloadTest, AnUnansweredAttemptEndsAfterFifteenSeconds) {
   PackageConfig::DownloadRetryCount = 1;
   server_->SetFault("/Packages.manifest.hash", {.delayMs = 30000});
   const auto start = Clock::now();
-  ASSERT_TRUE(Run(Peer::DownloadFile("Packages.manifest.hash", [](engine::HttpResponse&) { FAIL(); }),
-                  std::chrono::seconds(25)));
+  ASSERT_TRUE(
+      Run(Peer::DownloadFile("Packages.manifest.hash", [](engine::HttpResponse&) { FAIL(); }), {25000}));
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
   EXPECT_GE(seconds, 14.9);
   EXPECT_LT(seconds, 17.0);

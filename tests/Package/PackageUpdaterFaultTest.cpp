@@ -62,7 +62,7 @@ TEST_P(PackageUpdaterFaultTest, AtEachPositionNothingIsCommitted) {
       });
     }
 
-    std::optional<bool> result = Update(std::chrono::seconds(30));
+    std::optional<bool> result = Update({30000});
     PackageNotify::OnTipsChanged.Remove(refusals);
 
     ASSERT_EQ(result, f.succeeds);

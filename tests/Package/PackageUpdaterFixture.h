@@ -66,10 +66,6 @@ class PackageUpdaterTest : public PackageStoreTest {
  protected:
   void SetUp() override {
     PackageStoreTest::SetUp();
-    PackageNotify::ResetForTests();
-    Locale::Localization::ResetForTests();
-    SingletonBehaviour<>::ResetForTests();
-    engine::HttpClient::ResetForTesting();
     detail::SetUpdaterFileFault({});
     PackageUpdaterTestPeer::SetDownloadTimeout(PackageUpdater::kDownloadTimeoutSeconds);
     PackageConfig::DownloadRetryCount = 3;
@@ -95,10 +91,6 @@ class PackageUpdaterTest : public PackageStoreTest {
   void TearDown() override {
     server_->Stop();
     detail::SetUpdaterFileFault({});
-    engine::HttpClient::ResetForTesting();
-    SingletonBehaviour<>::ResetForTests();
-    Locale::Localization::ResetForTests();
-    PackageNotify::ResetForTests();
     PackageStoreTest::TearDown();
   }
 
@@ -144,30 +136,18 @@ class PackageUpdaterTest : public PackageStoreTest {
 
   // --- Running
 
-  // Steps frames (about one per millisecond) until done() or the limit.
-  static bool StepUntil(const std::function<bool()>& done,
-                        std::chrono::milliseconds limit = std::chrono::seconds(60)) {
-    const auto end = Clock::now() + limit;
-    while (!done()) {
-      if (Clock::now() > end) return false;
-      engine::Engine::Step();
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-  }
-
   // Runs a task on a host of its own until it ends; false when it did not end within the limit.
-  bool Run(engine::Task<> task, std::chrono::milliseconds limit = std::chrono::seconds(60)) {
+  bool Run(engine::Task<> task, engine::testing::FrameBudget limit = {60000}) {
     auto* host = engine::Object::Create("TestHost")->AddComponent<TaskHost>();
     engine::TaskHandle handle = host->StartTask(std::move(task));
-    bool ended = StepUntil([&] { return handle.Done(); }, limit);
+    bool ended = StepUntil([&] { return handle.Done(); }, "the end of the task", limit);
     if (!ended) handle.Stop();
     EXPECT_FALSE(handle.Failed());
     return ended;
   }
 
   // The update's result; unset when it did not call back within the limit.
-  std::optional<bool> Update(std::chrono::milliseconds limit = std::chrono::seconds(60)) {
+  std::optional<bool> Update(engine::testing::FrameBudget limit = {60000}) {
     std::optional<bool> result;
     int calls = 0;
     started_ = Clock::now();

@@ -216,7 +216,8 @@ TEST_F(PackageUpdaterUpdateTest, AnUnusableRemoteManifestFailsBeforeAnyDownload)
   }
 }
 
-TEST_F(PackageUpdaterUpdateTest, ErrorsThePartsLeaveOpenEndTheUpdateWithFalse) {
+TEST_F(PackageUpdaterUpdateTest,
+       AMissingLocalManifestOrAMalformedRemoteVersionEndsTheUpdateWithFalseBeforeAnyDownload) {
   Publish({{paths_[0], "a2"}}, "1.4.2.2");
   struct Case {
     const char* what;
@@ -282,7 +283,7 @@ TEST_F(PackageUpdaterUpdateTest, StoppingTheRunnerDuringTheDownloadsFailsTheUpda
 
   CoroutineRunner::Instance()->Reset();
 
-  ASSERT_TRUE(StepUntil([&] { return result.has_value(); }, std::chrono::seconds(5)));
+  ASSERT_TRUE(StepUntil([&] { return result.has_value(); }, "the update's report", {5000}));
   EXPECT_EQ(result, false);
   EXPECT_EQ(Errors("Download of package " + Package(0) + " ended without a result"), 1u);
   EXPECT_TRUE(Holds(local_));

@@ -20,15 +20,7 @@ struct Starter : engine::Component {};
 
 class CoroutineRunnerTest : public engine::testing::EngineTest {
  protected:
-  void SetUp() override {
-    EngineTest::SetUp();
-    Wrenfel::Log::ResetForTests();
-    Wrenfel::SingletonBehaviour<>::ResetForTests();
-  }
-  void TearDown() override {
-    Wrenfel::SingletonBehaviour<>::ResetForTests();
-    EngineTest::TearDown();
-  }
+  void TearDown() override { EngineTest::TearDown(); }
 };
 
 TEST_F(CoroutineRunnerTest, TasksOnTheRunnerOutliveTheirStarterAndSurviveSceneLoads) {

@@ -85,5 +85,52 @@ TEST(EventTest, SubscribingFromManyThreadsWhileRaising) {
   EXPECT_EQ(event.Count(), 200u);
 }
 
+TEST(ScopedConnectionTest, TheSubscriptionEndsWithTheConnectionAndMovesWithIt) {
+  Event<int> event;
+  std::vector<int> got;
+  {
+    ScopedConnection scoped = event.Connect([&](int n) { got.push_back(n); });
+    EXPECT_TRUE(scoped.Connected());
+    event(1);
+  }
+  event(2);  // the connection is gone, and so is the handler
+  EXPECT_EQ(got, (std::vector<int>{1}));
+  EXPECT_EQ(event.Count(), 0u);
+
+  ScopedConnection first = event.Connect([&](int n) { got.push_back(10 + n); });
+  ScopedConnection moved = std::move(first);
+  EXPECT_FALSE(first.Connected());
+  first.Reset();  // a moved-from connection removes nothing
+  event(3);
+  moved = event.Connect([&](int n) { got.push_back(20 + n); });  // the old subscription goes
+  event(4);
+  moved.Reset();
+  moved.Reset();
+  event(5);
+  EXPECT_EQ(got, (std::vector<int>{1, 13, 24}));
+  EXPECT_FALSE(event.Connect(nullptr).Connected());
+}
+
+TEST(ScopedConnectionTest, AConnectionMayOutliveItsEventOrEndDuringARaise) {
+  ScopedConnection outliving;
+  {
+    Event<> event;
+    outliving = event.Connect([] {});
+  }
+  EXPECT_FALSE(outliving.Connected());
+  outliving.Reset();  // the event is gone: nothing to remove, nothing touched
+
+  Event<> event;
+  int calls = 0;
+  ScopedConnection self;
+  self = event.Connect([&] {
+    ++calls;
+    self.Reset();  // counts from the next raise
+  });
+  event();
+  event();
+  EXPECT_EQ(calls, 1);
+}
+
 }  // namespace
 }  // namespace Wrenfel

@@ -51,9 +51,6 @@ class GameAppTest : public engine::testing::EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
-    Log::ResetForTests();
-    SingletonBehaviour<>::ResetForTests();
-    engine::ContentCatalog::ResetForTesting();
 
     namespace fs = std::filesystem;
     const fs::path work = DataFolder().parent_path() / "content";
@@ -71,11 +68,6 @@ class GameAppTest : public engine::testing::EngineTest {
     engine::Scenes::Register("MainScene", [] { engine::Object::Create("main root"); });
     engine::Scenes::Load("Boot");
     engine::Engine::Step();
-  }
-  void TearDown() override {
-    engine::ContentCatalog::ResetForTesting();
-    SingletonBehaviour<>::ResetForTests();
-    EngineTest::TearDown();
   }
 
   GameApp* App(const std::string& fade = "Scenes/Fade", const std::string& main = "Scenes/Main") {

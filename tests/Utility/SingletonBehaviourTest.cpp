@@ -33,13 +33,7 @@ class SingletonBehaviourTest : public engine::testing::EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
-    Wrenfel::Log::ResetForTests();
-    SingletonBehaviour<>::ResetForTests();
     destructions = 0;
-  }
-  void TearDown() override {
-    SingletonBehaviour<>::ResetForTests();
-    EngineTest::TearDown();
   }
   // Lines the console got whose text, after the time stamp, is exactly `text`.
   std::size_t Warnings(const engine::testing::ConsoleCapture& console, const std::string& text) {

@@ -52,17 +52,7 @@ class AnalyticsInitializerTest : public engine::testing::EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
-    Wrenfel::Log::ResetForTests();
-    Wrenfel::SingletonBehaviour<>::ResetForTests();
-    AnalyticsClient::ResetForTesting();
-    engine::HttpClient::ResetForTesting();
     engine::Application::SetDeviceId("device-42");
-  }
-  void TearDown() override {
-    Wrenfel::SingletonBehaviour<>::ResetForTests();
-    AnalyticsClient::ResetForTesting();
-    engine::HttpClient::ResetForTesting();
-    EngineTest::TearDown();
   }
 
   // A server answering the health check with body (and status), after delayMs. Every server's
@@ -109,15 +99,6 @@ class AnalyticsInitializerTest : public engine::testing::EngineTest {
   Host* Starter() {
     if (!starter_) starter_ = engine::Object::Create("Starter")->AddComponent<Host>();
     return starter_;
-  }
-  static bool StepUntil(const std::function<bool()>& condition) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!condition()) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      engine::Engine::Step();
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
   }
 
   std::deque<AnalyticsServer> servers_;  // AddServer hands out references into it

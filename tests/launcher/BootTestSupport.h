@@ -135,30 +135,17 @@ class BootTest : public engine::testing::EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
-    ResetSystem();
     console_.Clear();
     std::filesystem::create_directories(ServedFolder());
     server_ = std::make_unique<testserver::LoopbackServer>(
         testserver::ServerOptions{.root = ServedFolder(), .postPath = engine::analytics::kIngestionPath});
     server_->Start();
   }
+  // Requests in flight go first (the base resets the HTTP client): a server stopping under a
+  // half-open connection would wait for it to time out.
   void TearDown() override {
-    ResetSystem();
-    if (server_) server_->Stop();
     EngineTest::TearDown();
-  }
-
-  static void ResetSystem() {
-    Wrenfel::Log::ResetForTests();
-    engine::ContentCatalog::ResetForTesting();
-    engine::HttpClient::ResetForTesting();
-    engine::analytics::AnalyticsClient::ResetForTesting();
-    Wrenfel::SingletonBehaviour<>::ResetForTests();
-    Wrenfel::Package::PackageConfig::ResetForTests();
-    Wrenfel::Package::PackageConfigBuilder::ResetForTests();
-    Wrenfel::Package::PackageLoader::ResetForTests();
-    Wrenfel::Locale::Localization::ResetForTests();
-    engine::modules::ResetForTesting();
+    if (server_) server_->Stop();
   }
 
   std::filesystem::path ServedFolder() const { return DataFolder().parent_path() / "served"; }
@@ -222,17 +209,6 @@ class BootTest : public engine::testing::EngineTest {
     std::vector<std::string> names;
     for (const auto& e : Events()) names.push_back(e["event"]);
     return names;
-  }
-
-  // Steps frames until the condition holds; false after 20 s of real time.
-  static bool StepUntil(const std::function<bool()>& condition) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!condition()) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      engine::Engine::Step();
-      std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
-    return true;
   }
 
   // Log lines (those with a time stamp) without the stamp, of one console type.

@@ -98,11 +98,8 @@ class HotUpdateMainTest : public BootTest {
   }
   void TearDown() override {
     engine::Console::RemoveListener(frames_);
-    // Requests in flight go first: a server stopping under a half-open connection would wait
-    // for it to time out.
-    ResetSystem();
+    BootTest::TearDown();  // requests in flight go first
     if (analytics_) analytics_->Stop();
-    BootTest::TearDown();
   }
 
   void WriteAnalyticsTemplate(const std::string& name, const std::string& timeZone) {

@@ -28,18 +28,7 @@ using engine::ResourceType;
 
 class IDTransformerTest : public engine::testing::EngineTest {
  protected:
-  void SetUp() override {
-    EngineTest::SetUp();
-    engine::ContentCatalog::ResetForTesting();
-    engine::HttpClient::ResetForTesting();
-    IDTransformer::ResetForTests();
-  }
-  void TearDown() override {
-    IDTransformer::ResetForTests();
-    engine::ContentCatalog::ResetForTesting();
-    engine::HttpClient::ResetForTesting();
-    EngineTest::TearDown();
-  }
+  void TearDown() override { EngineTest::TearDown(); }
 
   // Arms the hook and loads a first scene, so the rewrite is in place.
   void Install() {

@@ -118,7 +118,6 @@ TEST_F(RemoteContentUpdaterTest, FormatFloatWritesTwoDecimalsWithAPointWhateverT
       {-2.5f, "-2.50"}, {1e20f, "100000002004087734272.00"},
   };
   for (const auto& c : cases) EXPECT_EQ(RemoteContentUpdater::FormatFloat(c.value), c.text) << c.value;
-  engine::Culture::ResetForTests();
 }
 
 TEST_F(RemoteContentUpdaterTest, NothingRemoteCallsTheContinuationInsideTheCheckFrameByFrame) {

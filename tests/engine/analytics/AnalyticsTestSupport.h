@@ -75,17 +75,6 @@ class Ingestion {
 
 class AnalyticsTest : public engine::testing::EngineTest {
  protected:
-  void SetUp() override {
-    EngineTest::SetUp();
-    engine::analytics::AnalyticsClient::ResetForTesting();
-    engine::HttpClient::ResetForTesting();
-  }
-  void TearDown() override {
-    engine::analytics::AnalyticsClient::ResetForTesting();
-    engine::HttpClient::ResetForTesting();
-    EngineTest::TearDown();
-  }
-
   // A client on an object of its own with one token per address ("" app identifier first).
   engine::analytics::AnalyticsClient* MakeClient(
       const std::vector<engine::analytics::AnalyticsToken>& tokens) {
@@ -94,16 +83,6 @@ class AnalyticsTest : public engine::testing::EngineTest {
     return client;
   }
 
-  // Steps frames (a millisecond apart) until the condition holds; false after 10 s.
-  static bool StepUntil(const std::function<bool()>& condition) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!condition()) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      engine::Engine::Step();
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-  }
   // Steps frames for a while of real time, for checks that something does not happen.
   static void StepFor(std::chrono::milliseconds span) {
     auto end = std::chrono::steady_clock::now() + span;

@@ -41,7 +41,7 @@ TEST_F(AutoEventsTest, AllFlagsInstallOnceThenStartAndEndAroundPausesAndQuit) {
 
   // The next start of the app (same data folder) is no install.
   engine::Preferences::Unload();
-  AnalyticsClient::ResetForTesting();
+  AnalyticsClient::ResetForTests();
   MakeClient({analyticstest::Token(ingestion.Address(), "game")})->Initialize();
   AnalyticsClient::Default()->EnableAutoEvents(AutoEvents::All);
   auto names = Names(ingestion);

@@ -3,6 +3,7 @@
 
 #include "engine/analytics/AnalyticsClient.h"
 #include "engine/analytics/EventUploader.h"
+#include "engine/http/HttpStandIn.h"
 #include "tests/engine/analytics/AnalyticsTestSupport.h"
 
 namespace {
@@ -58,7 +59,7 @@ TEST_F(EventUploadTest, ErrorStatusesWorthRetryingKeepTheBatchAndRetryAfterAGrow
   engine::Time::SetRealClock([&] { return now; });
   for (int status : {503, 429, 408}) {
     SCOPED_TRACE(status);
-    AnalyticsClient::ResetForTesting();
+    AnalyticsClient::ResetForTests();
     analyticstest::Ingestion ingestion;
     MakeClient({analyticstest::Token(ingestion.Address())})->Initialize();
     auto* analytics = AnalyticsClient::Default();
@@ -124,16 +125,27 @@ TEST_F(EventUploadTest, ABatchTheServerRefusesIsDroppedWithAnErrorAndTheQueueGoe
 }
 
 TEST_F(EventUploadTest, TheFrameLoopRunsOnWhileTheServerIsSlow) {
-  analyticstest::Ingestion ingestion;
-  ingestion.Server().SetFault(engine::analytics::kIngestionPath, {.delayMs = 300});
-  auto* client = MakeClient({analyticstest::Token(ingestion.Address())});
-  client->Initialize();
-  AnalyticsClient::Default()->Track("slow");
-  auto before = engine::Time::FrameCount();
-  ASSERT_TRUE(StepUntil([&] { return AnalyticsClient::Default()->PendingEvents() == 0; }));
-  // At a millisecond apart, a loop that waited on the request would have made a handful of frames.
-  EXPECT_GT(engine::Time::FrameCount() - before, 50u);
-  EXPECT_EQ(ingestion.EventNames(), (std::vector<std::string>{"slow"}));
+  auto server = std::make_shared<engine::HttpStandIn>();
+  engine::HttpClient::UseBackend(server);
+  MakeClient({analyticstest::Token("http://ingest.test")})->Initialize();
+  auto* analytics = AnalyticsClient::Default();
+  analytics->Track("slow");
+  ASSERT_TRUE(StepUntil([&] { return server->WaitingCount(engine::analytics::kIngestionPath) == 1; },
+                        "the batch's request", {100, {}}));
+
+  // However long the server takes, frames go on and the event stays queued until the answer.
+  StepFrames(200);
+  EXPECT_EQ(server->WaitingCount(), 1u);
+  EXPECT_EQ(analytics->PendingEvents(), 1u);
+  ASSERT_TRUE(server->Answer(engine::analytics::kIngestionPath, 200, "ok"));
+  // The analytics hook runs before the HTTP client's (it was installed first): in the next frame
+  // the client ends the request after the uploader looked, and the uploader takes it one frame on.
+  StepFrames(1);
+  EXPECT_EQ(analytics->PendingEvents(), 1u);
+  StepFrames(1);
+  EXPECT_EQ(analytics->PendingEvents(), 0u);
+  ASSERT_EQ(server->History().size(), 1u);
+  EXPECT_EQ(nlohmann::json::parse(server->History()[0].body)["events"][0]["event"], "slow");
 }
 
 TEST_F(EventUploadTest, TheOldestEventsGoWhenTooManyWait) {

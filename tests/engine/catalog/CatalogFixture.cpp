@@ -52,8 +52,6 @@ std::vector<std::pair<std::string, std::string>> StandardFiles() {
 
 void CatalogTest::SetUp() {
   EngineTest::SetUp();
-  engine::ContentCatalog::ResetForTesting();
-  engine::HttpClient::ResetForTesting();
   builds_ = std::make_unique<TempDir>();
   server_ = std::make_unique<testserver::LoopbackServer>(testserver::ServerOptions{.root = served_.Path()});
   server_->Start();
@@ -65,10 +63,8 @@ void CatalogTest::SetUp() {
 
 void CatalogTest::TearDown() {
   engine::Console::RemoveListener(listener_);
-  engine::ContentCatalog::ResetForTesting();
-  engine::HttpClient::ResetForTesting();
+  EngineTest::TearDown();  // requests in flight go first
   server_->Stop();
-  EngineTest::TearDown();
 }
 
 catalogtool::BuildReport CatalogTest::Build(const std::string& description,
@@ -97,17 +93,6 @@ void CatalogTest::Configure() {
   settings.catalogRequestTimeoutSeconds = 10;
   settings.bundleRequestTimeoutSeconds = 10;
   engine::ContentCatalog::Configure(settings);
-}
-
-bool CatalogTest::StepUntil(const std::function<bool()>& condition, int maxFrames) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  for (int i = 0; i < maxFrames; ++i) {
-    if (condition()) return true;
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    engine::Engine::Step();
-    if (i > 2) std::this_thread::sleep_for(std::chrono::microseconds(200));
-  }
-  return condition();
 }
 
 void CatalogTest::InitializeOrFail() {

@@ -39,10 +39,8 @@ class CatalogTest : public engine::testing::EngineTest {
   // Sets the catalog's settings: the test key, the server as remote content base.
   void Configure();
 
-  // Steps frames until the condition holds; false after maxFrames or 20 s of real time.
-  bool StepUntil(const std::function<bool()>& condition, int maxFrames = 100000);
-  bool Finish(const engine::OperationHandle& h) {
-    return StepUntil([&] { return h.IsDone() || !h.IsValid(); });
+  ::testing::AssertionResult Finish(const engine::OperationHandle& h) {
+    return StepUntil([&] { return h.IsDone() || !h.IsValid(); }, "the end of the operation");
   }
   // Initialises and fails the test when that does not succeed.
   void InitializeOrFail();

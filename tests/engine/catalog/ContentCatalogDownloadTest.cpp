@@ -157,7 +157,7 @@ TEST_F(CatalogDownload, TheIdentifierHookRewritesAddressesBeforeTheyAreFetched) 
   d.replace(d.find(R"({"name": "code.bundle", "remote": true,)"), 39,
             R"({"name": "code.bundle", "remote": true, "location": "{RemoteContentBase}\\code.bundle",)");
   Build(d, StandardFiles());
-  ContentCatalog::ResetForTesting();
+  ContentCatalog::ResetForTests();
   Configure();
   InitializeOrFail();
   const auto& code = *Bundle("code.bundle");
@@ -180,7 +180,7 @@ TEST_F(CatalogDownload, TheIdentifierHookRewritesAddressesBeforeTheyAreFetched) 
 TEST_F(CatalogDownload, BundlesComeOverHttpsFromAServerTheCaBundleTrusts) {
   testserver::LoopbackServer secure({.root = ServedFolder(), .https = true});
   secure.Start();
-  ContentCatalog::ResetForTesting();
+  ContentCatalog::ResetForTests();
   Configure();
   ContentCatalog::SetVariable("RemoteContentBase", secure.BaseUrl());
   InitializeOrFail();

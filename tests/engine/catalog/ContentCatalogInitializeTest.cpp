@@ -75,7 +75,7 @@ TEST_F(CatalogInitialize, RefusesAShippedCatalogThatIsNotSignedForThePlayersKey)
       {"no catalog", [&] { std::filesystem::remove(CatalogFolder() / "catalog.json"); }, "Cannot read"},
   };
   for (const auto& c : cases) {
-    ContentCatalog::ResetForTesting();
+    ContentCatalog::ResetForTests();
     BuildStandard();
     c.damage();
     Configure();
@@ -87,7 +87,7 @@ TEST_F(CatalogInitialize, RefusesAShippedCatalogThatIsNotSignedForThePlayersKey)
     EXPECT_TRUE(ContentCatalog::Locators().empty()) << c.what;
   }
 
-  ContentCatalog::ResetForTesting();
+  ContentCatalog::ResetForTests();
   BuildStandard();
   auto unkeyed = ContentCatalog::Initialize(false);  // no public key configured
   ASSERT_TRUE(Finish(unkeyed));
@@ -145,7 +145,7 @@ TEST_F(CatalogInitialize, OperationsStillAdvanceAfterTheEngineDroppedEveryFrameH
   settings.cacheFolder = CacheFolder();
   ContentCatalog::Configure(settings);
   InitializeOrFail();
-  engine::testing::ResetEngine();
+  engine::testing::ResetEngineCore();
   auto load = ContentCatalog::LoadSprite("logo");
   ASSERT_TRUE(Finish(load));
   EXPECT_TRUE(load.Succeeded()) << load.Error();

@@ -64,7 +64,7 @@ TEST_F(CatalogUpdate, AnUpdateIsCheckedCachedAndUsedFromThenOn) {
   EXPECT_TRUE(Check().empty());
 
   // The next start reads the cached update instead of the shipped catalog.
-  ContentCatalog::ResetForTesting();
+  ContentCatalog::ResetForTests();
   Configure();
   InitializeOrFail();
   EXPECT_TRUE(HasKey("Extra"));
@@ -115,7 +115,7 @@ TEST_F(CatalogUpdate, RequestFailuresAreResultsWithTheReason) {
        "Cannot fetch the catalog"},
   };
   for (const auto& c : cases) {
-    ContentCatalog::ResetForTesting();
+    ContentCatalog::ResetForTests();
     Server().ClearFaults();
     Server().SetRefusing(false);
     BuildStandard();

@@ -1,6 +1,7 @@
 // Frame-stepped tasks: waits, values, errors and the stop rules.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -256,6 +257,24 @@ TEST_F(TaskTest, ResettingTheEngineDropsSuspendedTasksAndTheirLocals) {
   EXPECT_FALSE(gone);
   engine::testing::ResetEngine();
   EXPECT_TRUE(gone);
+}
+
+TEST_F(TaskTest, AConditionIsKeptInItsWaitAndWhatItOwnsIsReleasedOnce) {
+  auto state = std::make_shared<int>(0);
+  auto body = [](std::shared_ptr<int> shared) -> engine::Task<> {
+    const auto started = [shared] { return *shared > 0; };  // owns a share: named, then handed over
+    co_await engine::Until(started);
+    co_await engine::Until([&shared] { return *shared > 1; });  // built in place: by reference
+  };
+  auto handle = NewHost()->StartTask(body(state));
+  EXPECT_EQ(state.use_count(), 4);  // here, the task's parameter, the named condition, its copy in the wait
+  *state = 1;
+  engine::Engine::Step();
+  EXPECT_EQ(state.use_count(), 3);  // the first wait has ended and released its copy, once
+  *state = 2;
+  engine::Engine::Step();
+  EXPECT_TRUE(handle.Completed());
+  EXPECT_EQ(state.use_count(), 1);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Object.h"
 #include "engine/core/TestSupport.h"
+#include "engine/core/Time.h"
 #include "engine/http/HttpAwait.h"
 #include "engine/http/HttpClient.h"
 #include "tools/server/LoopbackServer.h"
@@ -37,24 +38,8 @@ class HttpTaskTest : public engine::testing::EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
-    HttpClient::ResetForTesting();
     server_.AddFile("/manifest", "{\"PackageVersion\":\"2\"}");
     server_.Start();
-  }
-  void TearDown() override {
-    HttpClient::ResetForTesting();
-    EngineTest::TearDown();
-  }
-  // Frames only: the test never pumps the client itself.
-  int StepUntil(const std::function<bool()>& done) {
-    int frames = 0;
-    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!done() && std::chrono::steady_clock::now() < end) {
-      engine::Engine::Step();
-      ++frames;
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return frames;
   }
   Host* NewHost() { return engine::Object::Create("host")->AddComponent<Host>(); }
 
@@ -66,9 +51,10 @@ TEST_F(HttpTaskTest, ATaskWaitsForItsRequestWhileFramesRun) {
   NewHost()->StartTask(Fetch(server_.Url("/manifest"), &out));
   EXPECT_EQ(HttpClient::ActiveCount(), 1u) << "the first step sent the request";
   EXPECT_FALSE(out.finished);
-  int frames = StepUntil([&] { return out.finished; });
-  ASSERT_TRUE(out.finished);
-  EXPECT_GE(frames, 1);
+  // Frames only: the test never pumps the client itself.
+  const auto before = engine::Time::FrameCount();
+  ASSERT_TRUE(StepUntil([&] { return out.finished; }, "the task's response"));
+  EXPECT_GE(engine::Time::FrameCount() - before, 1u);
   EXPECT_TRUE(out.response.succeeded) << out.response.error;
   EXPECT_EQ(out.response.Text(), "{\"PackageVersion\":\"2\"}");
 }
@@ -91,7 +77,7 @@ TEST_F(HttpTaskTest, FramesStillPumpAfterTheEngineDroppedItsHooks) {
   StepUntil([&] { return first.finished; });
   ASSERT_TRUE(first.finished);
 
-  engine::testing::ResetEngine();
+  engine::testing::ResetEngineCore();
   Outcome second;
   NewHost()->StartTask(Fetch(server_.Url("/manifest"), &second));
   StepUntil([&] { return second.finished; });

@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include "engine/core/TestSupport.h"
 #include "engine/http/HttpClient.h"
 #include "engine/http/HttpRequest.h"
 
@@ -69,10 +70,10 @@ inline ::testing::AssertionResult SameBytes(const std::string& actual, const std
                                        << " were expected; first difference at offset " << at;
 }
 
-class HttpTest : public ::testing::Test {
+class HttpTest : public engine::testing::EngineTest {
  protected:
   void SetUp() override {
-    engine::HttpClient::ResetForTesting();
+    EngineTest::SetUp();
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     std::string name = std::string("wrenfel-http-") + info->test_suite_name() + "-" + info->name() + "-" +
                        std::to_string(::getpid());
@@ -84,9 +85,9 @@ class HttpTest : public ::testing::Test {
     std::filesystem::create_directories(scratch_);
   }
   void TearDown() override {
-    engine::HttpClient::ResetForTesting();
     std::error_code ignored;
     std::filesystem::remove_all(scratch_, ignored);
+    EngineTest::TearDown();
   }
   const std::filesystem::path& Scratch() const { return scratch_; }
 

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "engine/catalog/Digest.h"
+#include "engine/core/TestSupport.h"
 #include "engine/modules/MetadataImage.h"
 #include "engine/modules/ModuleLoader.h"
 
@@ -15,11 +16,8 @@ using engine::modules::Mode;
 using engine::modules::ResultCode;
 using engine::modules::ResultCodeName;
 
-class MetadataImageTest : public ::testing::Test {
+class MetadataImageTest : public engine::testing::EngineTest {
  protected:
-  void SetUp() override { engine::modules::ResetForTesting(); }
-  void TearDown() override { engine::modules::ResetForTesting(); }
-
   static MetadataImage Image(std::string name, Mode kind = Mode::Superset) {
     return MetadataImage{std::move(name), kind, {"List<int>", "Dictionary<string,long>"}};
   }

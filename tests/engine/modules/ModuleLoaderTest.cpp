@@ -32,8 +32,8 @@ TEST_F(ModuleLoaderTest, AModuleOfASignedBundleRegistersItsComponentTypesAndScen
   EXPECT_EQ(console.Count(LogType::Log, "Greeter 1 started on Greeter"), 1u);
 
   // A remote bundle's module, from the download cache.
-  engine::modules::ResetForTesting();
-  engine::testing::ResetEngine();
+  engine::modules::ResetForTests();
+  engine::testing::ResetEngineCore();
   auto remote = LoadOne("Remote.dll", "RemoteDlls");
   auto second = LoadModule(*remote);
   ASSERT_TRUE(second) << second.Error();

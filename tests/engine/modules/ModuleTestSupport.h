@@ -47,18 +47,9 @@ struct ContentAsset {
 
 class ModuleTest : public engine::testing::EngineTest {
  protected:
-  void SetUp() override {
-    EngineTest::SetUp();
-    engine::ContentCatalog::ResetForTesting();
-    engine::HttpClient::ResetForTesting();
-    engine::modules::ResetForTesting();
-  }
   void TearDown() override {
-    engine::ContentCatalog::ResetForTesting();
-    engine::HttpClient::ResetForTesting();
-    engine::modules::ResetForTesting();
+    EngineTest::TearDown();  // requests in flight go first
     server_.reset();
-    EngineTest::TearDown();
   }
 
   // Builds, ships, serves and configures the content, and initialises the catalog.
@@ -114,16 +105,6 @@ class ModuleTest : public engine::testing::EngineTest {
       if (asset->name == name) return asset;
     ADD_FAILURE() << "no asset " << name;
     return std::make_shared<const engine::TextAsset>();
-  }
-
-  static bool StepUntil(const std::function<bool()>& condition) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!condition()) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      engine::Engine::Step();
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
   }
 
   std::unique_ptr<testserver::LoopbackServer> server_;

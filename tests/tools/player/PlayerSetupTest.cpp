@@ -17,31 +17,16 @@ namespace {
 using Wrenfel::Package::PackageConfig;
 using Wrenfel::Package::PackageConfigBuilder;
 
-class PlayerSetupTest : public engine::testing::EngineTest {
- protected:
-  void SetUp() override {
-    EngineTest::SetUp();
-    Reset();
-  }
-  void TearDown() override {
-    Reset();
-    EngineTest::TearDown();
-  }
-  static void Reset() {
-    PackageConfig::ResetForTests();
-    PackageConfigBuilder::ResetForTests();
-    engine::ContentCatalog::ResetForTesting();
-    engine::HttpClient::ResetForTesting();
-    IDTransformer::ResetForTests();
-  }
-};
+class PlayerSetupTest : public engine::testing::EngineTest {};
 
 TEST_F(PlayerSetupTest, TheContentServerReplacesTheBuildsRootAndKeepsWhatFollowsIt) {
   const std::string built(Wrenfel::Package::BuildSettings::kContentServerRoot);
   player::PointAtContentServer("");
   EXPECT_EQ(PackageConfig::RemoteLoadPath, built + "/static/Update");
 
-  Reset();
+  // As the next start of the player finds them.
+  PackageConfig::ResetForTests();
+  PackageConfigBuilder::ResetForTests();
   engine::Preferences::SetInt(PackageConfigBuilder::kPreviewModeKey, 1);
   player::PointAtContentServer("https://127.0.0.1:8443");
   EXPECT_EQ(PackageConfig::RemoteLoadPath, "https://127.0.0.1:8443/static/Update/Preview");

@@ -43,7 +43,6 @@ class TerminalPanelsTest : public engine::testing::EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
-    Wrenfel::Locale::Localization::ResetForTests();
     screen_ = std::tmpfile();
     ASSERT_NE(screen_, nullptr);
 
