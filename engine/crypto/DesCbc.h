@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/catalog/Outcome.h"
+#include "engine/core/Outcome.h"
 
 namespace engine {
 

@@ -25,7 +25,7 @@ class AccountFaultTest : public engine::testing::EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
-    engine::HttpClient::ResetForTesting();
+    engine::HttpClient::ResetForTests();
     server_.Start();
     std::ofstream(ResourcesFolder() / "AdManagerSettings.json") << nlohmann::json{
         {"AndroidGameId", accounttest::kGameId},
@@ -33,7 +33,7 @@ class AccountFaultTest : public engine::testing::EngineTest {
     VelmoraServices::ResetForTesting(server_.BaseUrl(), server_.BaseUrl());
   }
   void TearDown() override {
-    engine::HttpClient::ResetForTesting();
+    engine::HttpClient::ResetForTests();
     EngineTest::TearDown();
   }
   void Reply(const std::string& path, std::string body) {

@@ -29,14 +29,14 @@ class VelmoraServicesTest : public engine::testing::EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
-    engine::HttpClient::ResetForTesting();
+    engine::HttpClient::ResetForTests();
     service_ = std::make_unique<accounttest::ReferenceService>(DataFolder() / "service");
     engine::HttpClient::SetCaBundle(service_->Certificate().string());
     WriteSettings(accounttest::kGameId, accounttest::kGameKey);
     VelmoraServices::ResetForTesting(service_->BaseUrl(), service_->BaseUrl() + "/root");
   }
   void TearDown() override {
-    engine::HttpClient::ResetForTesting();
+    engine::HttpClient::ResetForTests();
     Sdk::AccountProtocol::SetClockForTesting({});
     Sdk::AccountProtocol::SetNonceSourceForTesting({});
     service_.reset();

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "engine/catalog/Outcome.h"
+#include "engine/core/Outcome.h"
 #include "tools/catalog/ContentDescription.h"
 
 namespace catalogtool {

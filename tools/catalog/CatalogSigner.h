@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/catalog/Outcome.h"
+#include "engine/core/Outcome.h"
 
 namespace catalogtool {
 

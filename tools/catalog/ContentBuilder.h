@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "engine/catalog/CatalogFile.h"
-#include "engine/catalog/Outcome.h"
+#include "engine/core/Outcome.h"
 
 namespace catalogtool {
 

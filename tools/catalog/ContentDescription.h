@@ -9,7 +9,7 @@
 
 #include "engine/catalog/Assets.h"
 #include "engine/catalog/CatalogKey.h"
-#include "engine/catalog/Outcome.h"
+#include "engine/core/Outcome.h"
 #include "engine/catalog/ResourceType.h"
 
 namespace catalogtool {
