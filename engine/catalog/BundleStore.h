@@ -26,9 +26,6 @@ Outcome<std::string> ReadWholeFile(const std::filesystem::path& path);
 // Writes to "<path>.tmp", then renames it over path, so a crash never leaves half a file.
 Outcome<void> WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes);
 
-// An address the catalog downloads: http:// or https:// (any letter case).
-bool IsRemoteAddress(const std::string& id);
-
 // One bundle download into the cache; shared by every operation that needs that bundle.
 class BundleFetch {
  public:
