@@ -8,6 +8,7 @@
 #include "Log/Log.h"
 #include "Package/PackageLoader.h"
 #include "Package/PackageTips.h"
+#include "engine/core/BoundedJson.h"
 #include "engine/core/ProcessState.h"
 
 namespace Wrenfel::Locale {
@@ -28,11 +29,14 @@ std::unique_ptr<const Dictionary> localeDict_;
 // The locale text as a dictionary, or the reason it is not one. Every member must be a string or
 // null: a nested value or a number is a content error, not something to guess a text for.
 std::unique_ptr<const Dictionary> ParseLocale(const std::string& text, std::string& error) {
-  nlohmann::json json = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
-  if (json.is_discarded()) {
-    error = "not valid JSON";
+  // A locale is one flat object; the limits keep a broken or hostile file from taking the process.
+  constexpr engine::JsonLimits kLimits{std::size_t{32} << 20, 8};
+  auto read = engine::ReadBoundedJson<nlohmann::json>(text, kLimits);
+  if (!read) {
+    error = read.error == engine::JsonReadError::Syntax ? std::string("not valid JSON") : read.message;
     return nullptr;
   }
+  nlohmann::json& json = read.value;
   if (!json.is_object()) {
     error = "not a JSON object";
     return nullptr;
@@ -45,7 +49,7 @@ std::unique_ptr<const Dictionary> ParseLocale(const std::string& text, std::stri
       continue;
     }
     if (!item.value().is_string()) {
-      error = "the value of \"" + item.key() + "\" is not a string";
+      error = "the value of \"" + engine::EchoText(item.key()) + "\" is not a string";
       return nullptr;
     }
     dict->emplace(item.key(), std::move(item.value().get_ref<std::string&>()));

@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Package/PackageError.h"
+#include "engine/core/BoundedJson.h"
 
 namespace Wrenfel::Package {
 
@@ -28,8 +29,11 @@ const std::string* PackageManifest::FindHash(std::string_view packageFileName) c
 }
 
 PackageManifest PackageManifest::Parse(std::string_view json) {
-  Json root = Json::parse(json, nullptr, /*allow_exceptions=*/false);
-  if (root.is_discarded()) throw PackageError("Packages.manifest is not JSON");
+  auto read = engine::ReadBoundedJson<Json>(json, {MaxBytes, MaxDepth});
+  if (read.error == engine::JsonReadError::TooLarge || read.error == engine::JsonReadError::TooDeep)
+    throw PackageError("Packages.manifest is " + read.message);
+  if (!read) throw PackageError("Packages.manifest is not JSON");
+  const Json& root = read.value;
   if (!root.is_object()) throw PackageError("Packages.manifest is not a JSON object");
 
   PackageManifest manifest;
@@ -41,7 +45,8 @@ PackageManifest PackageManifest::Parse(std::string_view json) {
     manifest.PackageHash.reserve(hashes->size());
     for (const auto& [name, hash] : hashes->items()) {
       if (!hash.is_string() && !hash.is_null())
-        throw PackageError("Packages.manifest: the hash of package \"" + name + "\" is not a string");
+        throw PackageError("Packages.manifest: the hash of package \"" + engine::EchoText(name) +
+                           "\" is not a string");
       manifest.PackageHash.emplace_back(name, hash.is_null() ? std::string() : hash.get<std::string>());
     }
   }

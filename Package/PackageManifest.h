@@ -6,6 +6,7 @@
 // "Version" (strings) and "PackageHash" (an object of package file name -> MD5 string); other
 // members are ignored and missing ones stay empty. The order of the "PackageHash" members is
 // kept: the extraction copies, and the update compares and downloads, the packages in it.
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -16,6 +17,10 @@ namespace Wrenfel::Package {
 struct PackageManifest {
   // The server's digest of "Packages.manifest": exactly 32 lower-case hex digits, no line break.
   static constexpr std::string_view ManifestHashFile = "Packages.manifest.hash";
+  // A manifest text larger than this, or with values nested deeper, is refused unread. A real
+  // manifest lists sixteen packages at most and nests two levels.
+  static constexpr std::size_t MaxBytes = std::size_t{16} << 20;
+  static constexpr std::size_t MaxDepth = 32;
 
   std::string AppVersion;
   std::string Version;
@@ -27,7 +32,8 @@ struct PackageManifest {
   // The listed MD5 of the package file, or null when the manifest does not list it.
   const std::string* FindHash(std::string_view packageFileName) const;
 
-  // Reads a manifest text. Throws PackageError when the text is not a JSON object, or when
+  // Reads a manifest text, in time linear in its length. Throws PackageError when the text is
+  // larger or nested deeper than the limits above, or not a JSON object, or when
   // "AppVersion", "Version" or a "PackageHash" value is not a string (null counts as empty), or
   // "PackageHash" is not an object.
   static PackageManifest Parse(std::string_view json);

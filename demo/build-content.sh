@@ -78,7 +78,7 @@ done
 # A catalog build: the same local bundle for both, a remote bundle whose release text differs, so
 # the shipped catalog is older than the served one and the player updates it.
 stage_catalog() {
-  local name=$1
+  local name=$1 release=$2
   local dir="$stage/catalog-$name"
   mkdir -p "$dir/modules"
   cp "$content/catalog/content.json" "$dir/"
@@ -90,11 +90,13 @@ stage_catalog() {
     cp "$DEMO_MODULE" "$dir/modules/Wrenfel.Demo.dll"
   fi
   cp "$content/catalog/release-$name.txt" "$dir/release.txt"
-  "$DEMO_CATALOG" build "$dir" --out "$stage/catalog-$name-out" --key "$out/keys/catalog-private.pem" >/dev/null
+  "$DEMO_CATALOG" build "$dir" --out "$stage/catalog-$name-out" --key "$out/keys/catalog-private.pem" \
+    --release "$release" >/dev/null
 }
 echo "content: the signed catalogs (shipped and served) and their bundles"
-stage_catalog shipped
-stage_catalog server
+# The served catalog is the later release: players refuse an update older than what they hold.
+stage_catalog shipped 1
+stage_catalog server 2
 cp -r "$stage/catalog-shipped-out/shipped" "$out/shipped/catalog"
 mkdir -p "$out/served/static/Update"
 cp -r "$stage/catalog-server-out/remote" "$out/served/static/Update/Catalog"

@@ -4,6 +4,8 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
+#include "engine/core/BoundedJson.h"
+
 namespace engine {
 namespace {
 
@@ -37,8 +39,12 @@ ordered_json RectJson(const SpriteRect& r) { return ordered_json::array({r.x, r.
 }  // namespace
 
 Outcome<BundleManifest> ParseBundleManifest(std::string_view bytes) {
-  ordered_json root = ordered_json::parse(bytes.begin(), bytes.end(), nullptr, false);
-  if (root.is_discarded() || !root.is_object()) return Result::Fail("bundle manifest is not a JSON object");
+  // The archive reader bounds the size already; nesting is bounded here.
+  constexpr size_t kMaxDepth = 32;
+  auto read = ReadBoundedJson<ordered_json>(bytes, {bytes.size(), kMaxDepth});
+  if (read.error == JsonReadError::TooDeep) return Result::Fail("bundle manifest is " + read.message);
+  const ordered_json& root = read.value;
+  if (!read || !root.is_object()) return Result::Fail("bundle manifest is not a JSON object");
   std::string format;
   if (!GetText(root, "format", format) || format != kBundleFormat)
     return Result::Fail("bundle manifest has no \"format\": \"" + std::string(kBundleFormat) + "\"");

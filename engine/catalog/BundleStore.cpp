@@ -1,34 +1,16 @@
 #include "engine/catalog/BundleStore.h"
 
 #include <algorithm>
-#include <cctype>
 #include <fstream>
 #include <sstream>
 
+#include "engine/catalog/CatalogFile.h"
 #include "engine/catalog/Digest.h"
+#include "engine/core/BoundedJson.h"
 #include "engine/core/Files.h"
 #include "engine/http/HttpRequest.h"
 
 namespace engine {
-namespace {
-
-bool StartsWithNoCase(const std::string& s, std::string_view prefix) {
-  if (s.size() < prefix.size()) return false;
-  for (size_t i = 0; i < prefix.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(s[i])) != prefix[i]) return false;
-  return true;
-}
-
-// A local bundle path from a catalog must stay below the shipped folder.
-bool StaysBelow(const std::string& relative) {
-  std::filesystem::path p(relative);
-  if (relative.empty() || p.is_absolute() || p.has_root_name()) return false;
-  for (const auto& part : p)
-    if (part == "..") return false;
-  return true;
-}
-
-}  // namespace
 
 Outcome<std::string> ReadWholeFile(const std::filesystem::path& path) {
   try {
@@ -47,10 +29,6 @@ Outcome<void> WriteFileAtomically(const std::filesystem::path& path, std::string
     return Outcome<void>::Fail("cannot write " + e.path1().string() + ": " + e.code().message());
   }
   return Outcome<void>::Ok();
-}
-
-bool IsRemoteAddress(const std::string& id) {
-  return StartsWithNoCase(id, "http://") || StartsWithNoCase(id, "https://");
 }
 
 BundleFetch::BundleFetch(BundleSizeData data, std::string url, std::filesystem::path partPath,
@@ -201,8 +179,9 @@ Outcome<std::shared_ptr<const BundleArchive>> BundleStore::OpenLocal(
   using Result = Outcome<std::shared_ptr<const BundleArchive>>;
   if (auto it = open_.find(data.sha256); it != open_.end())
     if (auto open = it->second.lock()) return Result::Ok(std::move(open));
-  if (!StaysBelow(relativePath))
-    return Result::Fail("Bundle " + data.bundleName + ": the local path " + relativePath +
+  // Checked when the catalog was read, and again here: the identifier hook may have rewritten it.
+  if (!IsLocalBundlePath(relativePath))
+    return Result::Fail("Bundle " + data.bundleName + ": the local path " + EchoText(relativePath) +
                         " is not a relative path below the shipped folder");
   auto path = shippedFolder / relativePath;
   auto bytes = ReadWholeFile(path);

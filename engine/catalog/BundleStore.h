@@ -27,9 +27,6 @@ class HttpRequest;
 Outcome<std::string> ReadWholeFile(const std::filesystem::path& path);
 Outcome<void> WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes);
 
-// An address the catalog downloads: http:// or https:// (any letter case).
-bool IsRemoteAddress(const std::string& id);
-
 // One bundle download into the cache; shared by every operation that needs that bundle.
 class BundleFetch {
  public:

@@ -1,9 +1,13 @@
 #include "engine/catalog/CatalogFile.h"
 
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
 #include <nlohmann/json.hpp>
 #include <set>
 
 #include "engine/catalog/Digest.h"
+#include "engine/core/BoundedJson.h"
 
 namespace engine {
 namespace {
@@ -32,12 +36,45 @@ ordered_json KeyJson(const CatalogKey& k) {
   return k.IsText() ? ordered_json(k.Text()) : ordered_json(k.Number());
 }
 
+bool HasControlCharacter(std::string_view text) {
+  return std::any_of(text.begin(), text.end(),
+                     [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
+}
+
+bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
+  return text.size() >= prefix.size() &&
+         std::equal(prefix.begin(), prefix.end(), text.begin(),
+                    [](char p, char c) { return std::tolower(static_cast<unsigned char>(c)) == p; });
+}
+
+// Longer locations than this are no address or path anyone writes.
+constexpr size_t kMaxLocationBytes = 4096;
+
 }  // namespace
 
+bool IsBundleName(std::string_view name) {
+  constexpr std::string_view kSuffix = ".bundle";
+  return name.size() > kSuffix.size() && name.size() <= 255 && name.ends_with(kSuffix) && name[0] != '.' &&
+         name.find_first_of("/\\") == std::string_view::npos && !HasControlCharacter(name);
+}
+
+bool IsRemoteAddress(std::string_view location) {
+  return StartsWithNoCase(location, "http://") || StartsWithNoCase(location, "https://");
+}
+
+bool IsLocalBundlePath(std::string_view location) {
+  if (location.empty() || HasControlCharacter(location)) return false;
+  std::filesystem::path p(location);
+  if (p.is_absolute() || p.has_root_name()) return false;
+  return std::none_of(p.begin(), p.end(), [](const std::filesystem::path& part) { return part == ".."; });
+}
+
 Outcome<CatalogFile> ParseCatalogFile(std::string_view bytes) {
-  if (bytes.size() > kMaxCatalogBytes) return Fail::Fail("catalog file is too large");
-  ordered_json root = ordered_json::parse(bytes.begin(), bytes.end(), nullptr, false);
-  if (root.is_discarded()) return Fail::Fail("catalog file is not valid JSON");
+  auto read = ReadBoundedJson<ordered_json>(bytes, {kMaxCatalogBytes, kMaxCatalogDepth});
+  if (read.error == JsonReadError::TooLarge) return Fail::Fail("catalog file is too large");
+  if (read.error == JsonReadError::TooDeep) return Fail::Fail("catalog file is " + read.message);
+  if (!read) return Fail::Fail("catalog file is not valid JSON");
+  const ordered_json& root = read.value;
   if (!root.is_object()) return Fail::Fail("catalog file is not a JSON object");
 
   std::string format;
@@ -49,6 +86,11 @@ Outcome<CatalogFile> ParseCatalogFile(std::string_view bytes) {
 
   CatalogFile out;
   if (!GetText(root, "id", out.id) || out.id.empty()) return Fail::Fail("catalog file has no id");
+  if (auto release = root.find("release"); release != root.end()) {
+    if (!release->is_number_integer() || release->get<int64_t>() < 0)
+      return Fail::Fail("catalog \"release\" is not a non-negative integer");
+    out.release = release->get<int64_t>();
+  }
 
   if (auto remote = root.find("remote"); remote != root.end() && !remote->is_null()) {
     CatalogRemote r;
@@ -66,16 +108,21 @@ Outcome<CatalogFile> ParseCatalogFile(std::string_view bytes) {
     if (!b.is_object()) return Fail::Fail("a bundle entry is not an object");
     CatalogBundle bundle;
     if (!GetText(b, "name", bundle.name) || bundle.name.empty()) return Fail::Fail("a bundle has no name");
+    const std::string name = EchoText(bundle.name);
+    if (!IsBundleName(bundle.name))
+      return Fail::Fail("bundle " + name + ": a bundle name is a plain file name ending in \".bundle\"");
     if (!GetText(b, "location", bundle.location) || bundle.location.empty())
-      return Fail::Fail("bundle " + bundle.name + " has no location");
+      return Fail::Fail("bundle " + name + " has no location");
+    if (bundle.location.size() > kMaxLocationBytes || HasControlCharacter(bundle.location))
+      return Fail::Fail("bundle " + name + " has a location with control characters or of more than " +
+                        std::to_string(kMaxLocationBytes) + " bytes");
     auto size = b.find("size");
     if (size == b.end() || !size->is_number_integer() || size->get<int64_t>() < 0)
-      return Fail::Fail("bundle " + bundle.name + " has no valid size");
+      return Fail::Fail("bundle " + name + " has no valid size");
     bundle.size = size->get<int64_t>();
     if (!GetText(b, "sha256", bundle.sha256) || !IsSha256Hex(bundle.sha256))
-      return Fail::Fail("bundle " + bundle.name + " has no valid sha256");
-    if (!bundleNames.insert(bundle.name).second)
-      return Fail::Fail("bundle " + bundle.name + " is listed twice");
+      return Fail::Fail("bundle " + name + " has no valid sha256");
+    if (!bundleNames.insert(bundle.name).second) return Fail::Fail("bundle " + name + " is listed twice");
     out.bundles.push_back(std::move(bundle));
   }
 
@@ -85,19 +132,20 @@ Outcome<CatalogFile> ParseCatalogFile(std::string_view bytes) {
     if (!a.is_object()) return Fail::Fail("an asset entry is not an object");
     CatalogAsset asset;
     if (!GetText(a, "name", asset.name) || asset.name.empty()) return Fail::Fail("an asset has no name");
+    const std::string name = EchoText(asset.name);
     std::string type;
     auto parsedType = GetText(a, "type", type) ? ResourceTypeFromName(type) : std::nullopt;
     if (!parsedType || *parsedType == ResourceType::Bundle)
-      return Fail::Fail("asset " + asset.name + " has no valid type");
+      return Fail::Fail("asset " + name + " has no valid type");
     asset.type = *parsedType;
     if (!GetText(a, "bundle", asset.bundle) || !bundleNames.count(asset.bundle))
-      return Fail::Fail("asset " + asset.name + " names no listed bundle");
+      return Fail::Fail("asset " + name + " names no listed bundle");
     auto keys = a.find("keys");
     if (keys == a.end() || !keys->is_array() || keys->empty())
-      return Fail::Fail("asset " + asset.name + " has no keys");
+      return Fail::Fail("asset " + name + " has no keys");
     for (const auto& k : *keys) {
       auto key = ParseKey(k);
-      if (!key) return Fail::Fail("asset " + asset.name + ": " + key.Error());
+      if (!key) return Fail::Fail("asset " + name + ": " + key.Error());
       asset.keys.push_back(std::move(key).Value());
     }
     out.assets.push_back(std::move(asset));
@@ -110,6 +158,7 @@ std::string WriteCatalogFile(const CatalogFile& catalog) {
   root["format"] = kCatalogFormat;
   root["version"] = kCatalogVersion;
   root["id"] = catalog.id;
+  root["release"] = catalog.release;
   if (catalog.remote) root["remote"] = {{"catalog", catalog.remote->catalog}, {"hash", catalog.remote->hash}};
   root["bundles"] = ordered_json::array();
   for (const auto& b : catalog.bundles)

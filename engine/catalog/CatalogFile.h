@@ -22,14 +22,25 @@ inline constexpr std::string_view kCatalogFileName = "catalog.json";
 inline constexpr std::string_view kCatalogHashFileName = "catalog.hash";
 // Beside a catalog file: its signature under this suffix.
 inline constexpr std::string_view kSignatureSuffix = ".sig";
-// Catalog files larger than this are refused before parsing.
+// Catalog files larger than this are refused before parsing, and so are values nested deeper
+// (the format itself needs four levels).
 inline constexpr size_t kMaxCatalogBytes = 64u << 20;
+inline constexpr size_t kMaxCatalogDepth = 32;
 
 struct CatalogRemote {
   std::string catalog;  // address of the newest catalog file (its signature at + ".sig")
   std::string hash;     // address of a text holding that file's SHA-256
   friend bool operator==(const CatalogRemote&, const CatalogRemote&) = default;
 };
+
+// A bundle's name is also a file name: a plain name (no folder, not starting with '.', no control
+// character) of at most 255 bytes ending in ".bundle".
+bool IsBundleName(std::string_view name);
+// An address the catalog downloads: http:// or https:// (any letter case).
+bool IsRemoteAddress(std::string_view location);
+// A local bundle's path: relative, without "..", without control characters (NUL among them), so
+// it names a file below the catalog's folder and nothing else.
+bool IsLocalBundlePath(std::string_view location);
 
 struct CatalogBundle {
   std::string name;      // file name ending in ".bundle"; also the bundle's key
@@ -49,6 +60,9 @@ struct CatalogAsset {
 
 struct CatalogFile {
   std::string id;
+  // Raised by the content build for each catalog it publishes: a player refuses a catalog of a
+  // lower release than the one it holds. A file without one is release 0.
+  int64_t release = 0;
   std::optional<CatalogRemote> remote;
   std::vector<CatalogBundle> bundles;
   std::vector<CatalogAsset> assets;

@@ -7,6 +7,7 @@
 #include "engine/catalog/CatalogSignature.h"
 #include "engine/catalog/CatalogState.h"
 #include "engine/catalog/Digest.h"
+#include "engine/core/BoundedJson.h"
 #include "engine/core/Console.h"
 #include "engine/core/Scenes.h"
 #include "engine/http/HttpRequest.h"
@@ -162,11 +163,19 @@ void InitializeOperation::Step() {
       auto cached = cachedBytes && cachedSignature
                         ? CheckCatalog(cachedBytes.Value(), cachedSignature.Value())
                         : Outcome<CheckedCatalog>::Fail("cannot read it");
-      if (cached && cached.Value().locator->Id() == id) {
+      // After an app update the shipped catalog may be the newer one; the older is never used.
+      std::string refusal = !cached                              ? cached.Error()
+                            : cached.Value().locator->Id() != id ? "it has another id"
+                            : cached.Value().locator->Release() < use.locator->Release()
+                                ? "its release " + std::to_string(cached.Value().locator->Release()) +
+                                      " is older than the shipped release " +
+                                      std::to_string(use.locator->Release())
+                                : std::string();
+      if (refusal.empty()) {
         use = std::move(cached).Value();
       } else {
         Console::Warning("The cached catalog " + cachedPath.string() +
-                         " was refused and removed: " + (cached ? "it has another id" : cached.Error()));
+                         " was refused and removed: " + refusal);
         std::filesystem::remove(cachedPath, ec);
         std::filesystem::remove(SignaturePath(cachedPath), ec);
       }
@@ -263,9 +272,17 @@ void UpdateCatalogsOperation::Commit() {
     const std::string& signature = f.signature->Response().body;
     auto catalog = CheckCatalog(bytes, signature);
     if (!catalog) return Fail("The catalog from " + f.url + " was refused: " + catalog.Error());
-    if (catalog.Value().locator->Id() != f.catalogId)
-      return Fail("The catalog from " + f.url + " has the id " + catalog.Value().locator->Id() +
-                  ", expected " + f.catalogId);
+    const Locator& fetched = *catalog.Value().locator;
+    if (fetched.Id() != f.catalogId)
+      return Fail("The catalog from " + f.url + " has the id " + EchoText(fetched.Id()) + ", expected " +
+                  f.catalogId);
+    // A validly signed older catalog would bring back older content (and older game modules).
+    auto inUse = std::find_if(s.locators.begin(), s.locators.end(),
+                              [&](const auto& l) { return l->Id() == f.catalogId; });
+    if (inUse != s.locators.end() && fetched.Release() < (*inUse)->Release())
+      return Fail("The catalog from " + f.url + " was refused: its release " +
+                  std::to_string(fetched.Release()) + " is older than the release " +
+                  std::to_string((*inUse)->Release()) + " in use");
     checked.push_back({f.catalogId, bytes, signature, std::move(catalog).Value()});
   }
   // Everything checked: cache and put in use. The signature goes first, so a crash in between

@@ -3,6 +3,8 @@
 #include <cctype>
 #include <map>
 
+#include "engine/core/BoundedJson.h"
+
 namespace engine {
 namespace {
 
@@ -21,7 +23,8 @@ Outcome<std::string> ExpandVariables(const std::string& text, const VariableLook
       if (end < text.size() && text[end] == '}' && end > i + 1) {
         std::string name = text.substr(i + 1, end - i - 1);
         auto value = lookup ? lookup(name) : std::nullopt;
-        if (!value) return Outcome<std::string>::Fail("unknown placeholder {" + name + "} in " + text);
+        if (!value)
+          return Outcome<std::string>::Fail("unknown placeholder {" + name + "} in " + EchoText(text, 256));
         out += *value;
         i = end + 1;
         continue;
@@ -36,6 +39,7 @@ Outcome<std::shared_ptr<Locator>> Locator::Build(const CatalogFile& file, const 
   using Result = Outcome<std::shared_ptr<Locator>>;
   auto locator = std::make_shared<Locator>();
   locator->id_ = file.id;
+  locator->release_ = file.release;
   if (file.remote) {
     auto catalog = ExpandVariables(file.remote->catalog, lookup);
     if (!catalog) return Result::Fail(catalog.Error());
@@ -55,6 +59,9 @@ Outcome<std::shared_ptr<Locator>> Locator::Build(const CatalogFile& file, const 
   for (const auto& b : file.bundles) {
     auto address = ExpandVariables(b.location, lookup);
     if (!address) return Result::Fail(address.Error());
+    if (!IsRemoteAddress(address.Value()) && !IsLocalBundlePath(address.Value()))
+      return Result::Fail("bundle " + EchoText(b.name) + ": the location " + EchoText(address.Value(), 256) +
+                          " is neither an http(s) address nor a relative path below the catalog's folder");
     auto data = std::make_shared<BundleSizeData>(BundleSizeData{b.name, b.size, b.sha256});
     auto location = std::make_shared<const Location>(file.id, b.name, address.Value(), ResourceType::Bundle,
                                                      std::vector<LocationPtr>{}, std::move(data));
@@ -64,7 +71,8 @@ Outcome<std::shared_ptr<Locator>> Locator::Build(const CatalogFile& file, const 
   }
   for (const auto& a : file.assets) {
     auto bundle = bundleByName.find(a.bundle);
-    if (bundle == bundleByName.end()) return Result::Fail("asset " + a.name + " names no listed bundle");
+    if (bundle == bundleByName.end())
+      return Result::Fail("asset " + EchoText(a.name) + " names no listed bundle");
     auto location = std::make_shared<const Location>(file.id, a.keys.front().ToString(), a.name, a.type,
                                                      std::vector<LocationPtr>{bundle->second}, nullptr);
     for (const auto& k : a.keys) addKey(k, location);

@@ -26,10 +26,13 @@ Outcome<std::string> ExpandVariables(const std::string& text, const VariableLook
 
 class Locator {
  public:
-  // Fails on an unknown placeholder.
+  // Fails on an unknown placeholder, and on a bundle location that is neither an http(s) address
+  // nor a relative path below the catalog's folder once its placeholders are filled in.
   static Outcome<std::shared_ptr<Locator>> Build(const CatalogFile& file, const VariableLookup& lookup);
 
   const std::string& Id() const { return id_; }
+  // The catalog file's release; updates of a lower release are refused.
+  int64_t Release() const { return release_; }
   // The expanded remote addresses, when the catalog can be updated.
   const std::optional<CatalogRemote>& Remote() const { return remote_; }
 
@@ -46,6 +49,7 @@ class Locator {
 
  private:
   std::string id_;
+  int64_t release_ = 0;
   std::optional<CatalogRemote> remote_;
   std::vector<CatalogKey> keys_;
   std::unordered_map<CatalogKey, std::vector<LocationPtr>, CatalogKeyHash> byKey_;

@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 #include <elf.h>
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -80,7 +81,7 @@ Outcome<void*> OpenSharedLibrary(const std::string& name, std::string_view bytes
   using Opened = Outcome<void*>;
   // The name only labels the file in /proc; the kernel takes at most 249 bytes of it.
   std::string label = name.empty() ? std::string("module") : name.substr(0, 200);
-  int fd = memfd_create(label.c_str(), MFD_CLOEXEC);
+  int fd = memfd_create(label.c_str(), MFD_CLOEXEC | MFD_ALLOW_SEALING);
   if (fd < 0) return Opened::Fail(std::string("cannot make a memory file: ") + std::strerror(errno));
   std::size_t written = 0;
   while (written < bytes.size()) {
@@ -92,6 +93,13 @@ Outcome<void*> OpenSharedLibrary(const std::string& name, std::string_view bytes
       return Opened::Fail(std::string("cannot fill the memory file: ") + std::strerror(error));
     }
     written += static_cast<std::size_t>(n);
+  }
+  // The file stays open for the life of the process and is reachable through /proc by any process
+  // of this user: sealed, its bytes are the checked bytes for good, whoever opens it for writing.
+  if (::fcntl(fd, F_ADD_SEALS, F_SEAL_WRITE | F_SEAL_GROW | F_SEAL_SHRINK | F_SEAL_SEAL) != 0) {
+    int error = errno;
+    ::close(fd);
+    return Opened::Fail(std::string("cannot seal the memory file: ") + std::strerror(error));
   }
   std::string path = "/proc/self/fd/" + std::to_string(fd);
   dlerror();

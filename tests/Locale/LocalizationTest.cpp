@@ -205,6 +205,7 @@ TEST_F(LocalizationTest, ALocaleTextThatIsNotAnObjectOfTextsChangesNothing) {
       {"\"Hello\"", "not a JSON object"},
       {"{\"Hello\": \"Hi\", \"Count\": 3}", "the value of \"Count\" is not a string"},
       {"{\"Hello\": {\"Nested\": \"Hi\"}}", "the value of \"Hello\" is not a string"},
+      {"{\"Hello\": [[[[[[[[\"Hi\"]]]]]]]], \"Bye\": \"Bye\"}", "nested deeper than 8 levels"},
   };
   std::vector<Pack::PackFile> files{kEnglish};
   for (size_t i = 0; i < std::size(cases); ++i) {

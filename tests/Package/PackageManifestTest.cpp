@@ -53,6 +53,43 @@ TEST(PackageManifestTest, TextsThatAreNoManifestThrow) {
   }
 }
 
+TEST(PackageManifestTest, OversizedOrDeeplyNestedTextsThrowInsteadOfTakingTheProcess) {
+  // A value nested 100,000 deep with members after it (400 KB) once overflowed the stack.
+  const std::string deep = R"({"Extra":)" + std::string(100000, '[') + std::string(100000, ']') +
+                           R"(,"AppVersion":"1.0","Version":"1.0","PackageHash":{}})";
+  const std::string large = R"({"Extra":")" + std::string(PackageManifest::MaxBytes, 'x') + R"("})";
+  struct Case {
+    const std::string& text;
+    const char* error;
+  };
+  for (const Case& c : {Case{deep, "Packages.manifest is nested deeper than 32 levels"},
+                        Case{large, "Packages.manifest is larger than 16777216 bytes"}}) {
+    try {
+      PackageManifest::Parse(c.text);
+      ADD_FAILURE() << c.error;
+    } catch (const PackageError& e) {
+      EXPECT_STREQ(e.what(), c.error);
+    }
+  }
+}
+
+TEST(PackageManifestTest, AHundredThousandPackagesAreReadInOrder) {
+  constexpr int kPackages = 100000;
+  auto name = [](int i) {
+    std::string n = std::to_string(i);
+    return std::string(40 - n.size(), '0') + n;
+  };
+  std::string text = R"({"AppVersion":"1.0","Version":"2.0","PackageHash":{)";
+  for (int i = 0; i < kPackages; ++i) text += "\"" + name(i) + "\":\"" + std::to_string(i) + "\",";
+  text += "\"" + name(7) + R"(":"again"}})";
+  const PackageManifest manifest = PackageManifest::Parse(text);
+  ASSERT_EQ(manifest.PackageHash.size(), static_cast<std::size_t>(kPackages));
+  for (int i : {0, 7, 8, kPackages - 1}) {
+    EXPECT_EQ(manifest.PackageHash[i].first, name(i));
+    EXPECT_EQ(manifest.PackageHash[i].second, i == 7 ? "again" : std::to_string(i));
+  }
+}
+
 TEST(PackageManifestTest, OnlyFortyLowerCaseHexDigitsNameAPackage) {
   EXPECT_TRUE(PackageManifest::IsPackageFileName(kA));
   EXPECT_TRUE(PackageManifest::IsPackageFileName("0123456789abcdef0123456789abcdef01234567"));

@@ -197,7 +197,11 @@ TEST_F(PackageUpdaterUpdateTest, AnUnusableRemoteManifestFailsBeforeAnyDownload)
         Case{manifestWith(std::string(40, 'A')), "which is not a package file name"},
         Case{manifestWith(std::string(39, 'a')), "which is not a package file name"},
         Case{manifestWith(std::string(40, 'a') + ".tmp"), "which is not a package file name"},
-        Case{R"({"AppVersion": "1.4.2", "Version": "1.4.2.2", "PackageHash": []})", "is not an object"}}) {
+        Case{R"({"AppVersion": "1.4.2", "Version": "1.4.2.2", "PackageHash": []})", "is not an object"},
+        // Nested 100,000 deep, members after it: once a stack overflow in the download's parse.
+        Case{R"({"Extra": )" + std::string(100000, '[') + std::string(100000, ']') +
+                 R"(, "AppVersion": "1.4.2", "Version": "1.4.2.2", "PackageHash": {}})",
+             "Package manifest check failed: Packages.manifest is nested deeper than 32 levels"}}) {
     SCOPED_TRACE(c.text);
     WriteFile(serverRoot_ / "Packages.manifest", c.text);
     WriteFile(serverRoot_ / "Packages.manifest.hash", Hash::MD5Sum(c.text));

@@ -1,5 +1,6 @@
 #include "tools/catalog/ContentBuilder.h"
 
+#include <charconv>
 #include <fstream>
 
 #include "engine/catalog/Digest.h"
@@ -26,9 +27,18 @@ Outcome<void> WriteFile(const std::filesystem::path& path, std::string_view byte
 
 }  // namespace
 
+int64_t ParseRelease(std::string_view text) {
+  int64_t value = -1;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || error != std::errc() || end != text.data() + text.size() || text[0] == '-') return -1;
+  return value;
+}
+
 Outcome<BuildReport> BuildContent(const std::filesystem::path& contentFolder,
-                                  const std::filesystem::path& outFolder, std::string_view privateKeyPem) {
+                                  const std::filesystem::path& outFolder, std::string_view privateKeyPem,
+                                  int64_t release) {
   using Result = Outcome<BuildReport>;
+  if (release < 0) return Result::Fail("the release number must not be negative");
   auto description = ReadContentDescription(contentFolder);
   if (!description) return Result::Fail(description.Error());
   const ContentDescription& d = description.Value();
@@ -41,6 +51,7 @@ Outcome<BuildReport> BuildContent(const std::filesystem::path& contentFolder,
 
   engine::CatalogFile& catalog = report.catalog;
   catalog.id = d.id;
+  catalog.release = release;
   if (d.remoteBase)
     catalog.remote = engine::CatalogRemote{*d.remoteBase + "/" + std::string(engine::kCatalogFileName),
                                            *d.remoteBase + "/" + std::string(engine::kCatalogHashFileName)};

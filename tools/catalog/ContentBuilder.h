@@ -6,6 +6,7 @@
 //                   at the description's remote base); only when the description has remote parts
 //
 // Deterministic: the same folder and key give the same bytes in every file.
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -23,8 +24,13 @@ struct BuildReport {
   std::vector<std::filesystem::path> written;
 };
 
+// release: the catalog's release number, raised for every catalog published for the same id
+// (players refuse a catalog of a lower release than the one they hold).
 engine::Outcome<BuildReport> BuildContent(const std::filesystem::path& contentFolder,
                                           const std::filesystem::path& outFolder,
-                                          std::string_view privateKeyPem);
+                                          std::string_view privateKeyPem, int64_t release = 0);
+
+// A release number as given on the command line: decimal digits only; -1 for anything else.
+int64_t ParseRelease(std::string_view text);
 
 }  // namespace catalogtool

@@ -1,6 +1,6 @@
 // wrenfel-catalog: the content build tool.
 //
-//   wrenfel-catalog build <content-folder> --out <folder> --key <private-key.pem>
+//   wrenfel-catalog build <content-folder> --out <folder> --key <private-key.pem> --release <n>
 //   wrenfel-catalog keygen <private-key.pem> <public-key.pem>
 #include <sys/stat.h>
 
@@ -17,7 +17,8 @@ namespace {
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: wrenfel-catalog build <content-folder> --out <folder> --key <private-key.pem>\n"
+               "usage: wrenfel-catalog build <content-folder> --out <folder> --key <private-key.pem> "
+               "--release <n>\n"
                "       wrenfel-catalog keygen <private-key.pem> <public-key.pem>\n");
   return 2;
 }
@@ -31,18 +32,22 @@ bool WriteText(const std::string& path, const std::string& text, mode_t mode) {
 
 int Build(const std::vector<std::string>& args) {
   std::string folder, out, keyPath;
+  int64_t release = -1;
   for (size_t i = 0; i < args.size(); ++i) {
     if (args[i] == "--out" && i + 1 < args.size()) {
       out = args[++i];
     } else if (args[i] == "--key" && i + 1 < args.size()) {
       keyPath = args[++i];
+    } else if (args[i] == "--release" && i + 1 < args.size()) {
+      release = catalogtool::ParseRelease(args[++i]);
+      if (release < 0) return Usage();
     } else if (folder.empty() && args[i].rfind("--", 0) != 0) {
       folder = args[i];
     } else {
       return Usage();
     }
   }
-  if (folder.empty() || out.empty() || keyPath.empty()) return Usage();
+  if (folder.empty() || out.empty() || keyPath.empty() || release < 0) return Usage();
   std::ifstream keyFile(keyPath, std::ios::binary);
   if (!keyFile) {
     std::fprintf(stderr, "wrenfel-catalog: cannot read the signing key %s\n", keyPath.c_str());
@@ -50,7 +55,7 @@ int Build(const std::vector<std::string>& args) {
   }
   std::ostringstream key;
   key << keyFile.rdbuf();
-  auto report = catalogtool::BuildContent(folder, out, key.str());
+  auto report = catalogtool::BuildContent(folder, out, key.str(), release);
   if (!report) {
     std::fprintf(stderr, "wrenfel-catalog: %s\n", report.Error().c_str());
     return 1;

@@ -69,9 +69,9 @@ void CatalogTest::TearDown() {
 
 catalogtool::BuildReport CatalogTest::Build(const std::string& description,
                                             const std::vector<std::pair<std::string, std::string>>& files,
-                                            bool ship, bool serve) {
+                                            bool ship, bool serve, int64_t release) {
   auto folder = builds_->Path() / std::to_string(buildCount_++);
-  auto report = BuildFixture(folder, description, files);
+  auto report = BuildFixture(folder, description, files, release);
   std::error_code ec;
   if (ship) {
     std::filesystem::remove_all(CatalogFolder(), ec);

@@ -33,7 +33,7 @@ class CatalogTest : public engine::testing::EngineTest {
   // catalog folder; with serve, its remote part replaces what the server serves.
   catalogtool::BuildReport Build(const std::string& description,
                                  const std::vector<std::pair<std::string, std::string>>& files,
-                                 bool ship = true, bool serve = true);
+                                 bool ship = true, bool serve = true, int64_t release = 0);
   void BuildStandard() { Build(StandardDescription(), StandardFiles()); }
 
   // Sets the catalog's settings: the test key, the server as remote content base.

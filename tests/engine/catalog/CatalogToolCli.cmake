@@ -1,5 +1,6 @@
 # Runs the wrenfel-catalog program the way a content pipeline does: make a key pair, build the
-# sample content twice, and expect the same bytes; a build without a key must fail with usage.
+# sample content twice, and expect the same bytes; a build without a key or a release number must
+# fail with usage.
 #   cmake -DTOOL=<wrenfel-catalog> -DCONTENT=<folder> -DWORK=<scratch folder> -P CatalogToolCli.cmake
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}")
@@ -12,10 +13,17 @@ function(run expected)
 endfunction()
 
 run(0 "${TOOL}" keygen "${WORK}/build.pem" "${WORK}/player.pub")
-run(0 "${TOOL}" build "${CONTENT}" --out "${WORK}/a" --key "${WORK}/build.pem")
-run(0 "${TOOL}" build "${CONTENT}" --out "${WORK}/b" --key "${WORK}/build.pem")
-run(2 "${TOOL}" build "${CONTENT}" --out "${WORK}/c")
-run(1 "${TOOL}" build "${CONTENT}" --out "${WORK}/c" --key "${WORK}/missing.pem")
+run(0 "${TOOL}" build "${CONTENT}" --out "${WORK}/a" --key "${WORK}/build.pem" --release 7)
+run(0 "${TOOL}" build "${CONTENT}" --out "${WORK}/b" --key "${WORK}/build.pem" --release 7)
+run(2 "${TOOL}" build "${CONTENT}" --out "${WORK}/c" --release 7)
+run(2 "${TOOL}" build "${CONTENT}" --out "${WORK}/c" --key "${WORK}/build.pem")
+run(2 "${TOOL}" build "${CONTENT}" --out "${WORK}/c" --key "${WORK}/build.pem" --release -1)
+run(2 "${TOOL}" build "${CONTENT}" --out "${WORK}/c" --key "${WORK}/build.pem" --release 7x)
+run(1 "${TOOL}" build "${CONTENT}" --out "${WORK}/c" --key "${WORK}/missing.pem" --release 7)
+file(READ "${WORK}/a/remote/catalog.json" catalog)
+if(NOT catalog MATCHES "\"id\": \"[^\"]*\",\n  \"release\": 7,\n")
+  message(FATAL_ERROR "the catalog does not carry the release number after its id:\n${catalog}")
+endif()
 
 foreach(f shipped/catalog.json shipped/catalog.json.sig shipped/texts.bundle
           remote/catalog.json remote/catalog.json.sig remote/catalog.hash remote/later.bundle)

@@ -93,6 +93,51 @@ TEST_F(CatalogUpdate, AServedCatalogWithABadSignatureChangesNothing) {
   EXPECT_FALSE(std::filesystem::exists(CacheFolder() / "catalogs/main.json"));
 }
 
+TEST_F(CatalogUpdate, AnOlderReleaseNeverReplacesTheCatalogHeld) {
+  Build(StandardDescription(), StandardFiles(), /*ship=*/true, /*serve=*/false, /*release=*/1);
+  Build(UpdatedDescription(), StandardFiles(), /*ship=*/false, /*serve=*/true, /*release=*/3);
+  Configure();
+  InitializeOrFail();
+  auto toThree = ContentCatalog::UpdateCatalogs({"main"}, false);
+  ASSERT_TRUE(Finish(toThree));
+  ASSERT_TRUE(toThree.Succeeded()) << toThree.Error();
+  ContentCatalog::Release(toThree);
+  const std::string heldThree = ReadFile(CacheFolder() / "catalogs/main.json");
+
+  // The server goes back to an older, validly signed catalog, with or without the cached one held.
+  Build(StandardDescription(), StandardFiles(), /*ship=*/false, /*serve=*/true, /*release=*/2);
+  for (bool restart : {false, true}) {
+    SCOPED_TRACE(restart ? "after a restart" : "in the same run");
+    if (restart) {
+      ContentCatalog::ResetForTesting();
+      Configure();
+      InitializeOrFail();
+    }
+    ASSERT_EQ(Check(), std::vector<std::string>{"main"});
+    auto back = ContentCatalog::UpdateCatalogs({"main"}, false);
+    ASSERT_TRUE(Finish(back));
+    EXPECT_EQ(back.Status(), OperationStatus::Failed);
+    EXPECT_NE(back.Error().find("was refused: its release 2 is older than the release 3 in use"),
+              std::string::npos)
+        << back.Error();
+    ContentCatalog::Release(back);
+    EXPECT_TRUE(HasKey("Extra"));
+    EXPECT_EQ(ReadFile(CacheFolder() / "catalogs/main.json"), heldThree);
+  }
+
+  // An app update ships a later release than the cached one: the shipped catalog is used, and the
+  // cached one is dropped.
+  Build(StandardDescription(), StandardFiles(), /*ship=*/true, /*serve=*/false, /*release=*/4);
+  ContentCatalog::ResetForTesting();
+  Configure();
+  InitializeOrFail();
+  EXPECT_FALSE(HasKey("Extra"));
+  EXPECT_FALSE(std::filesystem::exists(CacheFolder() / "catalogs/main.json"));
+  ASSERT_EQ(ConsoleWarnings().size(), 1u);
+  EXPECT_NE(ConsoleWarnings()[0].find("its release 3 is older than the shipped release 4"), std::string::npos)
+      << ConsoleWarnings()[0];
+}
+
 TEST_F(CatalogUpdate, RequestFailuresAreResultsWithTheReason) {
   struct Case {
     const char* what;

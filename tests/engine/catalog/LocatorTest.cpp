@@ -75,6 +75,29 @@ TEST(CatalogLocator, AnUnknownPlaceholderFailsTheBuild) {
   EXPECT_NE(locator.Error().find("{Base}"), std::string::npos) << locator.Error();
 }
 
+TEST(CatalogLocator, ALocalBundleMustStayBelowTheCatalogFolder) {
+  struct Case {
+    std::string location;
+    bool accepted;
+  };
+  for (const Case& c : {Case{"ui.bundle", true}, Case{"sub/dir/ui.bundle", true},
+                        Case{"{Remote}/../ui.bundle", true},  // an address, not a path
+                        Case{"HTTPS://h/ui.bundle", true}, Case{"../ui.bundle", false},
+                        Case{"sub/../../ui.bundle", false}, Case{"{Local}/../../ui.bundle", false},
+                        Case{"/etc/ui.bundle", false}, Case{std::string("ui\0/../../x", 11), false},
+                        Case{"file:///etc/passwd", true /* a relative path named "file:" */}}) {
+    SCOPED_TRACE(c.location);
+    CatalogFile file = Sample();
+    file.bundles[0].location = c.location;
+    auto locator =
+        Locator::Build(file, Vars({{"Base", "http://h"}, {"Remote", "https://h/x"}, {"Local", "sub"}}));
+    EXPECT_EQ(static_cast<bool>(locator), c.accepted) << (locator ? "" : locator.Error());
+    if (!c.accepted) {
+      EXPECT_NE(locator.Error().find("neither an http(s) address nor"), std::string::npos);
+    }
+  }
+}
+
 TEST(CatalogLocator, ExpandVariablesReplacesOnlyNamedPlaceholders) {
   auto vars = Vars({{"A", "x"}, {"Remote.Base", "http://s/u"}});
   const std::pair<const char*, const char*> cases[] = {

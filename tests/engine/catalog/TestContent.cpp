@@ -77,10 +77,11 @@ const catalogtool::KeyPair& TestKeys() {
 }
 
 catalogtool::BuildReport BuildFixture(const std::filesystem::path& folder, std::string_view description,
-                                      const std::vector<std::pair<std::string, std::string>>& files) {
+                                      const std::vector<std::pair<std::string, std::string>>& files,
+                                      int64_t release) {
   WriteFile(folder / "src" / "content.json", description);
   for (const auto& [name, bytes] : files) WriteFile(folder / "src" / name, bytes);
-  auto report = catalogtool::BuildContent(folder / "src", folder / "out", TestKeys().privatePem);
+  auto report = catalogtool::BuildContent(folder / "src", folder / "out", TestKeys().privatePem, release);
   EXPECT_TRUE(report.IsOk()) << report.Error();
   return report ? report.Value() : catalogtool::BuildReport{};
 }

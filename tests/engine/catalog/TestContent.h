@@ -1,6 +1,7 @@
 #pragma once
 // Fixtures for the catalog tests: a private temporary folder, file helpers, a minimal PNG, and
 // content built by the real content build tool with a freshly generated key pair.
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -37,6 +38,7 @@ const catalogtool::KeyPair& TestKeys();
 // Writes content.json (and the given source files) into folder/src and builds into folder/out.
 // Fails the current test on a build error.
 catalogtool::BuildReport BuildFixture(const std::filesystem::path& folder, std::string_view description,
-                                      const std::vector<std::pair<std::string, std::string>>& files);
+                                      const std::vector<std::pair<std::string, std::string>>& files,
+                                      int64_t release = 0);
 
 }  // namespace catalogtest

@@ -1,5 +1,12 @@
 // Game modules from the bytes of signed catalog assets: registration, trust, and clear refusals.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 
 #include "engine/catalog/Digest.h"
 #include "engine/core/ComponentTypes.h"
@@ -100,6 +107,39 @@ TEST_F(ModuleLoaderTest, AModuleLoadedTwiceIsRefusedTheSecondTime) {
   engine::Engine::Step();
   EXPECT_EQ(console.Count(LogType::Log, "Greeter 1 started"), 1u);
   EXPECT_EQ(console.Count(LogType::Log, "Greeter 2 started"), 0u);
+}
+
+// The descriptor of the memory file that holds the loaded module of that asset, or -1.
+int MemoryFileOf(const std::string& assetName) {
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    std::error_code ec;
+    auto target = std::filesystem::read_symlink(entry.path(), ec).string();
+    if (!ec && target.rfind("/memfd:" + assetName + " ", 0) == 0) return std::stoi(entry.path().filename());
+  }
+  return -1;
+}
+
+TEST_F(ModuleLoaderTest, TheCodeOfALoadedModuleCannotBeChangedThroughItsMemoryFile) {
+  const std::string bytes = ModuleBytes(1);
+  MakeContent({{"Sealed.dll", bytes}});
+  ASSERT_TRUE(LoadModule(*LoadOne("Sealed.dll")));
+  int fd = MemoryFileOf("Sealed.dll");
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(fcntl(fd, F_GET_SEALS), F_SEAL_WRITE | F_SEAL_GROW | F_SEAL_SHRINK | F_SEAL_SEAL);
+
+  // What another process of this user could do: open the file by its /proc path and write.
+  const std::string path = "/proc/self/fd/" + std::to_string(fd);
+  int writer = open(path.c_str(), O_RDWR);
+  ASSERT_GE(writer, 0) << std::strerror(errno);
+  EXPECT_EQ(pwrite(writer, "\xcc\xcc\xcc\xcc", 4, 4096), -1);
+  EXPECT_EQ(errno, EPERM);
+  EXPECT_EQ(ftruncate(writer, 16), -1);
+  EXPECT_EQ(ftruncate(writer, static_cast<off_t>(bytes.size()) + 4096), -1);
+  EXPECT_EQ(mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_SHARED, writer, 0), MAP_FAILED);
+  EXPECT_EQ(fcntl(writer, F_ADD_SEALS, 0), -1);  // and the seals stay as they are
+  close(writer);
+
+  EXPECT_EQ(moduletest::ReadFile(path), bytes);
 }
 
 TEST_F(ModuleLoaderTest, BrokenModulesFailWithAClearErrorAndRegisterNothing) {
