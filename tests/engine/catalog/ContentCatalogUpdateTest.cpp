@@ -109,7 +109,7 @@ TEST_F(CatalogUpdate, AnOlderReleaseNeverReplacesTheCatalogHeld) {
   for (bool restart : {false, true}) {
     SCOPED_TRACE(restart ? "after a restart" : "in the same run");
     if (restart) {
-      ContentCatalog::ResetForTesting();
+      ContentCatalog::ResetForTests();
       Configure();
       InitializeOrFail();
     }
@@ -128,7 +128,7 @@ TEST_F(CatalogUpdate, AnOlderReleaseNeverReplacesTheCatalogHeld) {
   // An app update ships a later release than the cached one: the shipped catalog is used, and the
   // cached one is dropped.
   Build(StandardDescription(), StandardFiles(), /*ship=*/true, /*serve=*/false, /*release=*/4);
-  ContentCatalog::ResetForTesting();
+  ContentCatalog::ResetForTests();
   Configure();
   InitializeOrFail();
   EXPECT_FALSE(HasKey("Extra"));
