@@ -4,6 +4,7 @@
 // docs/boot-chain.md.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -252,16 +253,23 @@ TEST_F(RemoteContentUpdaterTest, ProgressEasesTowardTheRealFractionAndNeverBack)
   EXPECT_EQ(infos.front(), "0.00MB/" + totalMb + "MB");
   EXPECT_EQ(percents.front(), "0%");
 
-  // The first frame at one half: shown = f * f / 10, which reads 2%; the next ones ease on.
+  // Each frame at one half eases a tenth of the square of what is left: shown = s + (f - s)^2 / 10,
+  // with s the frame before. The half is sent at once, but a loaded machine may take it in over
+  // more than one frame, so the frames are picked by the bytes they report.
   const float f = static_cast<float>(half) / static_cast<float>(size);
+  const std::string atHalf = halfMb + "MB/" + totalMb + "MB";
   std::size_t first = 0;
-  while (first < shown.size() && shown[first] == 0.0f) ++first;
+  while (first < shown.size() && infos[first] != atHalf) ++first;
   ASSERT_LT(first + 2, shown.size());
-  EXPECT_FLOAT_EQ(shown[first], f * f / 10.0f);
-  EXPECT_EQ(percents[first], "2%");
-  EXPECT_EQ(infos[first], halfMb + "MB/" + totalMb + "MB");
-  const float lag = f - shown[first];
-  EXPECT_FLOAT_EQ(shown[first + 1], shown[first] + lag * lag / 10.0f);
+  const float before = first == 0 ? 0.0f : shown[first - 1];
+  if (before == 0.0f) {
+    EXPECT_FLOAT_EQ(shown[first], f * f / 10.0f);
+    EXPECT_EQ(percents[first], "2%");
+  }
+  for (std::size_t i = std::max<std::size_t>(first, 1); i < shown.size() && infos[i] == atHalf; ++i) {
+    const float lag = f - shown[i - 1];
+    EXPECT_FLOAT_EQ(shown[i], shown[i - 1] + lag * lag / 10.0f) << i;
+  }
   for (std::size_t i = 1; i < shown.size(); ++i) {
     EXPECT_GE(shown[i], shown[i - 1]) << i;
     EXPECT_EQ(percents[i], std::to_string(static_cast<int>(shown[i] * 100.0f)) + "%") << i;
