@@ -1,19 +1,23 @@
 # Shared build settings and the helpers every folder uses.
 
+# The warning flags of every target the project compiles, game modules included.
+add_library(wrenfel_warnings INTERFACE)
+if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+  target_compile_options(wrenfel_warnings INTERFACE -Wall -Wextra -Wno-unused-parameter)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    # GCC 12 warns falsely on "literal" + std::string temporaries inlined into memcpy.
+    target_compile_options(wrenfel_warnings INTERFACE -Wno-restrict)
+  endif()
+  if(WRENFEL_WERROR)
+    target_compile_options(wrenfel_warnings INTERFACE -Werror)
+  endif()
+endif()
+
 add_library(wrenfel_common INTERFACE)
 target_include_directories(wrenfel_common INTERFACE
   ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
 target_compile_features(wrenfel_common INTERFACE cxx_std_20)
-if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
-  target_compile_options(wrenfel_common INTERFACE -Wall -Wextra -Wno-unused-parameter)
-  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-    # GCC 12 warns falsely on "literal" + std::string temporaries inlined into memcpy.
-    target_compile_options(wrenfel_common INTERFACE -Wno-restrict)
-  endif()
-  if(WRENFEL_WERROR)
-    target_compile_options(wrenfel_common INTERFACE -Werror)
-  endif()
-endif()
+target_link_libraries(wrenfel_common INTERFACE wrenfel_warnings)
 
 if(WRENFEL_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)

@@ -7,8 +7,8 @@ cd "$root"
 bash scripts/install-deps.sh
 jobs="${WRENFEL_JOBS:-$(nproc)}"
 
-echo "== build (RelWithDebInfo)"
-bash scripts/build.sh build
+echo "== build (RelWithDebInfo, warnings are errors)"
+bash scripts/build.sh build -DWRENFEL_WERROR=ON
 echo "== tests"
 ctest --test-dir build --output-on-failure -j "$jobs" --timeout 600
 

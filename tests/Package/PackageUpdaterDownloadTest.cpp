@@ -91,7 +91,9 @@ TEST_F(PackageUpdaterDownloadTest, APackageIsKeptOnlyWithTheListedDigest) {
     ASSERT_TRUE(Run(Peer::DownloadPackage(c.path, temp.string(), c.expected, [&](bool ok) { result = ok; })));
     EXPECT_EQ(result, c.stored);
     EXPECT_EQ(fs::exists(temp), c.stored);
-    if (c.stored) EXPECT_EQ(ReadFile(temp), bytes);
+    if (c.stored) {
+      EXPECT_EQ(ReadFile(temp), bytes);
+    }
   }
 }
 
