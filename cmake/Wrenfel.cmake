@@ -25,6 +25,22 @@ if(WRENFEL_SANITIZE)
   add_compile_definitions(WRENFEL_SANITIZED=1)
 endif()
 
+if(WRENFEL_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    message(FATAL_ERROR "WRENFEL_FUZZ needs clang (CC=clang CXX=clang++), not ${CMAKE_CXX_COMPILER_ID}")
+  endif()
+  # Every library a fuzz target links carries the coverage counters, not only the target's own
+  # file, so that libFuzzer sees the readers' branches. The function-type check is left out: with
+  # coverage, clang 14 cannot emit its prologue data for split coroutine functions ("Cannot
+  # represent a difference across sections"), and it guards C-style casts of function pointers,
+  # which the project does not make.
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize=function
+                      -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+  add_custom_target(wrenfel_fuzzers)
+  set(WRENFEL_FUZZ_RUNS 20000 CACHE STRING "Inputs each fuzz test runs, its seed corpus included")
+endif()
+
 # wrenfel_library(<target> SOURCES ... [LIBS ...])
 #   A static library of the system or the platform layer, with the project's include root.
 function(wrenfel_library target)
@@ -55,16 +71,31 @@ function(wrenfel_bench target)
   target_link_libraries(${target} PRIVATE wrenfel_common benchmark::benchmark ${ARG_LIBS})
 endfunction()
 
-# wrenfel_fuzzer(<target> SOURCES ... [LIBS ...] [CORPUS dir])
+# wrenfel_fuzzer(<target> SOURCES ... [LIBS ...] [CORPUS dir] [MAX_LEN bytes] [DICT file])
 #   A fuzz target defining LLVMFuzzerTestOneInput. With WRENFEL_FUZZ (clang) it becomes a libFuzzer
-#   binary; otherwise it is linked with a replay driver, and replaying the seed corpus is a test.
+#   binary, part of the target wrenfel_fuzzers, and its test <target>.fuzz replays the seed corpus
+#   and then runs WRENFEL_FUZZ_RUNS inputs of at most MAX_LEN bytes, mutated with the words of DICT.
+#   Otherwise it is linked with a replay driver, and replaying the seed corpus is a test.
 function(wrenfel_fuzzer target)
-  cmake_parse_arguments(ARG "" "CORPUS" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "CORPUS;MAX_LEN;DICT" "SOURCES;LIBS" ${ARGN})
   if(WRENFEL_FUZZ)
     add_executable(${target} ${ARG_SOURCES})
-    target_compile_options(${target} PRIVATE -fsanitize=fuzzer,address,undefined)
-    target_link_options(${target} PRIVATE -fsanitize=fuzzer,address,undefined)
+    target_link_options(${target} PRIVATE -fsanitize=fuzzer)
     target_link_libraries(${target} PRIVATE wrenfel_common ${ARG_LIBS})
+    add_dependencies(wrenfel_fuzzers ${target})
+    if(ARG_CORPUS)
+      set(options -runs=${WRENFEL_FUZZ_RUNS})
+      if(ARG_MAX_LEN)
+        list(APPEND options -max_len=${ARG_MAX_LEN})
+      endif()
+      if(ARG_DICT)
+        list(APPEND options -dict=${ARG_DICT})
+      endif()
+      string(REPLACE ";" " " options "${options}")
+      add_test(NAME ${target}.fuzz COMMAND ${CMAKE_COMMAND} "-DFUZZER=$<TARGET_FILE:${target}>"
+        "-DCORPUS=${ARG_CORPUS}" "-DWORK=${CMAKE_CURRENT_BINARY_DIR}/${target}.work" "-DOPTIONS=${options}"
+        -P ${PROJECT_SOURCE_DIR}/cmake/RunFuzzer.cmake)
+    endif()
   else()
     add_executable(${target} ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/fuzz/replay_main.cpp)
     target_link_libraries(${target} PRIVATE wrenfel_common ${ARG_LIBS})

@@ -17,3 +17,10 @@ bash scripts/build.sh build-asan -DWRENFEL_SANITIZE=ON -DWRENFEL_BUILD_BENCH=OFF
 echo "== tests under ASan + UBSan"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 900
+
+echo "== fuzz targets (clang, libFuzzer, ASan + UBSan)"
+CC=clang CXX=clang++ cmake -S "$root" -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DWRENFEL_FUZZ=ON -DWRENFEL_BUILD_TESTS=OFF -DWRENFEL_BUILD_BENCH=OFF >/dev/null
+cmake --build build-fuzz -j "$jobs" --target wrenfel_fuzzers
+echo "== fuzz: each seed corpus replayed, then a bounded run"
+ctest --test-dir build-fuzz --output-on-failure -j "$jobs" --timeout 900
