@@ -24,3 +24,11 @@ CC=clang CXX=clang++ cmake -S "$root" -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=
 cmake --build build-fuzz -j "$jobs" --target wrenfel_fuzzers
 echo "== fuzz: each seed corpus replayed, then a bounded run"
 ctest --test-dir build-fuzz --output-on-failure -j "$jobs" --timeout 900
+
+echo "== build (ThreadSanitizer)"
+bash scripts/build.sh build-tsan -DWRENFEL_TSAN=ON -DWRENFEL_BUILD_BENCH=OFF
+echo "== tests under ThreadSanitizer (no JVM: it cannot run under TSan)"
+# A few tests pick the faster of two local servers set 300 ms apart; TSan's slowdown on a loaded
+# machine can swap them, so a failed test gets one more run. A race report fails both runs.
+TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$root/scripts/tsan.supp" \
+  ctest --test-dir build-tsan -LE jvm --output-on-failure -j "$jobs" --timeout 900 --repeat until-pass:2
