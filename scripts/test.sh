@@ -7,6 +7,9 @@ cd "$root"
 bash scripts/install-deps.sh
 jobs="${WRENFEL_JOBS:-$(nproc)}"
 
+echo "== formatting"
+bash scripts/check-format.sh
+
 echo "== build (RelWithDebInfo, warnings are errors)"
 bash scripts/build.sh build -DWRENFEL_WERROR=ON
 echo "== tests"
