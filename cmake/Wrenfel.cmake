@@ -13,11 +13,13 @@ if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
   endif()
 endif()
 
+# The include root of every library; installed, the headers sit below include/wrenfel.
 add_library(wrenfel_common INTERFACE)
 target_include_directories(wrenfel_common INTERFACE
-  ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
+  $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}> $<BUILD_INTERFACE:${PROJECT_BINARY_DIR}/generated>
+  $<INSTALL_INTERFACE:include/wrenfel>)
 target_compile_features(wrenfel_common INTERFACE cxx_std_20)
-target_link_libraries(wrenfel_common INTERFACE wrenfel_warnings)
+target_link_libraries(wrenfel_common INTERFACE $<BUILD_INTERFACE:wrenfel_warnings>)
 
 if(WRENFEL_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
@@ -50,11 +52,18 @@ if(WRENFEL_FUZZ)
 endif()
 
 # wrenfel_library(<target> SOURCES ... [LIBS ...])
-#   A static library of the system or the platform layer, with the project's include root.
+#   A static library of the system or the platform layer, with the project's include root. Those
+#   of the system and the platform layer are installed with their folder's headers (see
+#   cmake/WrenfelInstall.cmake); the tools', the demo's and the tests' own libraries are not.
 function(wrenfel_library target)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_library(${target} STATIC ${ARG_SOURCES})
   target_link_libraries(${target} PUBLIC wrenfel_common ${ARG_LIBS})
+  file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  if(NOT folder MATCHES "^(tools|demo|tests|bench|fuzz)(/|$)")
+    set_property(GLOBAL APPEND PROPERTY WRENFEL_INSTALLED_LIBRARIES ${target})
+    set_property(TARGET ${target} PROPERTY WRENFEL_FOLDER ${folder})
+  endif()
 endfunction()
 
 # wrenfel_test(<target> SOURCES ... [LIBS ...])
