@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config git
   libssl-dev openssl zlib1g-dev libzip-dev zip unzip
   libcurl4-openssl-dev curl
-  nlohmann-json3-dev libcpp-httplib-dev
+  nlohmann-json3-dev libcpp-httplib-dev libcli11-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libfixmath-dev
   clang libclang-rt-14-dev llvm clang-format
