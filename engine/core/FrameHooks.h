@@ -20,12 +20,12 @@ namespace engine {
 // dropped every hook (a test resetting it): Ensure adds the hook when it is not in place, Remove
 // takes it out. Keep one slot per service, with static storage; main thread only.
 class FrameHookSlot {
-public:
+ public:
   explicit FrameHookSlot(std::function<void()> hook) : hook_(std::move(hook)) {}
   void Ensure();
   void Remove();
 
-private:
+ private:
   std::function<void()> hook_;
   int generation_ = 0;
   bool installed_ = false;

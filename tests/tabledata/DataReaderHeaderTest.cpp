@@ -38,7 +38,8 @@ Header With(std::string tag, int32_t version, std::string id, std::optional<std:
   return Header{std::move(tag), version, std::move(id), std::move(digest)};
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, QuilletHeaderStates,
+INSTANTIATE_TEST_SUITE_P(
+    Cases, QuilletHeaderStates,
     ::testing::Values(
         HeaderCase{"Ok", With("QL", 4, "b1"), "b1", FileState::OK},
         HeaderCase{"AnyIdWhenNoneExpected", With("QL", 4, "whatever"), std::nullopt, FileState::OK},
