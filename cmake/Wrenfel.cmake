@@ -7,6 +7,11 @@ if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     # GCC 12 warns falsely on "literal" + std::string temporaries inlined into memcpy.
     target_compile_options(wrenfel_warnings INTERFACE -Wno-restrict)
+    if(WRENFEL_SANITIZE)
+      # Under AddressSanitizer GCC 12 also warns falsely that libstdc++'s own std::regex states
+      # "may be used uninitialized" (every test file that includes gtest.h).
+      target_compile_options(wrenfel_warnings INTERFACE -Wno-maybe-uninitialized)
+    endif()
   endif()
   if(WRENFEL_WERROR)
     target_compile_options(wrenfel_warnings INTERFACE -Werror)
