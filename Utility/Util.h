@@ -1,8 +1,8 @@
 #pragma once
 // Small stateless helpers: relative paths, dotted version comparison, a list viewed as a read
 // sequence, and gzip compression.
-#include <cstdint>
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
@@ -13,14 +13,14 @@ namespace Wrenfel {
 // A read-only view of a list of texts that follows the list itself (it holds the list, not its
 // storage), so later changes, reallocations included, show through.
 class StringListView {
-public:
+ public:
   explicit StringListView(const std::vector<std::string>& list) : list_(&list) {}
   std::vector<std::string>::const_iterator begin() const { return list_->begin(); }
   std::vector<std::string>::const_iterator end() const { return list_->end(); }
   std::size_t size() const { return list_->size(); }
   bool empty() const { return list_->empty(); }
 
-private:
+ private:
   const std::vector<std::string>* list_;
 };
 
@@ -38,7 +38,9 @@ struct Util {
   static int VersionCompare(std::string_view version1, std::string_view version2);
 
   // The list itself as a read-only sequence: nothing is copied, later changes show through.
-  static StringListView ToEnumerableString(const std::vector<std::string>& args) { return StringListView(args); }
+  static StringListView ToEnumerableString(const std::vector<std::string>& args) {
+    return StringListView(args);
+  }
   static void ToEnumerableString(const std::vector<std::string>&&) = delete;
 
   // A gzip stream of the whole buffer, deflated at the fastest level.

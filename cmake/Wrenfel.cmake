@@ -1,19 +1,30 @@
 # Shared build settings and the helpers every folder uses.
 
-add_library(wrenfel_common INTERFACE)
-target_include_directories(wrenfel_common INTERFACE
-  ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
-target_compile_features(wrenfel_common INTERFACE cxx_std_20)
+# The warning flags of every target the project compiles, game modules included.
+add_library(wrenfel_warnings INTERFACE)
 if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
-  target_compile_options(wrenfel_common INTERFACE -Wall -Wextra -Wno-unused-parameter)
+  target_compile_options(wrenfel_warnings INTERFACE -Wall -Wextra -Wno-unused-parameter)
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     # GCC 12 warns falsely on "literal" + std::string temporaries inlined into memcpy.
-    target_compile_options(wrenfel_common INTERFACE -Wno-restrict)
+    target_compile_options(wrenfel_warnings INTERFACE -Wno-restrict)
+    if(WRENFEL_SANITIZE)
+      # Under AddressSanitizer GCC 12 also warns falsely that libstdc++'s own std::regex states
+      # "may be used uninitialized" (every test file that includes gtest.h).
+      target_compile_options(wrenfel_warnings INTERFACE -Wno-maybe-uninitialized)
+    endif()
   endif()
   if(WRENFEL_WERROR)
-    target_compile_options(wrenfel_common INTERFACE -Werror)
+    target_compile_options(wrenfel_warnings INTERFACE -Werror)
   endif()
 endif()
+
+# The include root of every library; installed, the headers sit below include/wrenfel.
+add_library(wrenfel_common INTERFACE)
+target_include_directories(wrenfel_common INTERFACE
+  $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}> $<BUILD_INTERFACE:${PROJECT_BINARY_DIR}/generated>
+  $<INSTALL_INTERFACE:include/wrenfel>)
+target_compile_features(wrenfel_common INTERFACE cxx_std_20)
+target_link_libraries(wrenfel_common INTERFACE $<BUILD_INTERFACE:wrenfel_warnings>)
 
 if(WRENFEL_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
@@ -21,12 +32,43 @@ if(WRENFEL_SANITIZE)
   add_compile_definitions(WRENFEL_SANITIZED=1)
 endif()
 
+if(WRENFEL_TSAN)
+  if(WRENFEL_SANITIZE OR WRENFEL_FUZZ)
+    message(FATAL_ERROR "WRENFEL_TSAN cannot be combined with WRENFEL_SANITIZE or WRENFEL_FUZZ")
+  endif()
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+endif()
+
+if(WRENFEL_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    message(FATAL_ERROR "WRENFEL_FUZZ needs clang (CC=clang CXX=clang++), not ${CMAKE_CXX_COMPILER_ID}")
+  endif()
+  # Every library a fuzz target links carries the coverage counters, not only the target's own
+  # file, so that libFuzzer sees the readers' branches. The function-type check is left out: with
+  # coverage, clang 14 cannot emit its prologue data for split coroutine functions ("Cannot
+  # represent a difference across sections"), and it guards C-style casts of function pointers,
+  # which the project does not make.
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize=function
+                      -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+  add_custom_target(wrenfel_fuzzers)
+  set(WRENFEL_FUZZ_RUNS 20000 CACHE STRING "Inputs each fuzz test runs, its seed corpus included")
+endif()
+
 # wrenfel_library(<target> SOURCES ... [LIBS ...])
-#   A static library of the system or the platform layer, with the project's include root.
+#   A static library of the system or the platform layer, with the project's include root. Those
+#   of the system and the platform layer are installed with their folder's headers (see
+#   cmake/WrenfelInstall.cmake); the tools', the demo's and the tests' own libraries are not.
 function(wrenfel_library target)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_library(${target} STATIC ${ARG_SOURCES})
   target_link_libraries(${target} PUBLIC wrenfel_common ${ARG_LIBS})
+  file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  if(NOT folder MATCHES "^(tools|demo|tests|bench|fuzz)(/|$)")
+    set_property(GLOBAL APPEND PROPERTY WRENFEL_INSTALLED_LIBRARIES ${target})
+    set_property(TARGET ${target} PROPERTY WRENFEL_FOLDER ${folder})
+  endif()
 endfunction()
 
 # wrenfel_test(<target> SOURCES ... [LIBS ...])
@@ -51,16 +93,31 @@ function(wrenfel_bench target)
   target_link_libraries(${target} PRIVATE wrenfel_common benchmark::benchmark ${ARG_LIBS})
 endfunction()
 
-# wrenfel_fuzzer(<target> SOURCES ... [LIBS ...] [CORPUS dir])
+# wrenfel_fuzzer(<target> SOURCES ... [LIBS ...] [CORPUS dir] [MAX_LEN bytes] [DICT file])
 #   A fuzz target defining LLVMFuzzerTestOneInput. With WRENFEL_FUZZ (clang) it becomes a libFuzzer
-#   binary; otherwise it is linked with a replay driver, and replaying the seed corpus is a test.
+#   binary, part of the target wrenfel_fuzzers, and its test <target>.fuzz replays the seed corpus
+#   and then runs WRENFEL_FUZZ_RUNS inputs of at most MAX_LEN bytes, mutated with the words of DICT.
+#   Otherwise it is linked with a replay driver, and replaying the seed corpus is a test.
 function(wrenfel_fuzzer target)
-  cmake_parse_arguments(ARG "" "CORPUS" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "CORPUS;MAX_LEN;DICT" "SOURCES;LIBS" ${ARGN})
   if(WRENFEL_FUZZ)
     add_executable(${target} ${ARG_SOURCES})
-    target_compile_options(${target} PRIVATE -fsanitize=fuzzer,address,undefined)
-    target_link_options(${target} PRIVATE -fsanitize=fuzzer,address,undefined)
+    target_link_options(${target} PRIVATE -fsanitize=fuzzer)
     target_link_libraries(${target} PRIVATE wrenfel_common ${ARG_LIBS})
+    add_dependencies(wrenfel_fuzzers ${target})
+    if(ARG_CORPUS)
+      set(options -runs=${WRENFEL_FUZZ_RUNS})
+      if(ARG_MAX_LEN)
+        list(APPEND options -max_len=${ARG_MAX_LEN})
+      endif()
+      if(ARG_DICT)
+        list(APPEND options -dict=${ARG_DICT})
+      endif()
+      string(REPLACE ";" " " options "${options}")
+      add_test(NAME ${target}.fuzz COMMAND ${CMAKE_COMMAND} "-DFUZZER=$<TARGET_FILE:${target}>"
+        "-DCORPUS=${ARG_CORPUS}" "-DWORK=${CMAKE_CURRENT_BINARY_DIR}/${target}.work" "-DOPTIONS=${options}"
+        -P ${PROJECT_SOURCE_DIR}/cmake/RunFuzzer.cmake)
+    endif()
   else()
     add_executable(${target} ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/fuzz/replay_main.cpp)
     target_link_libraries(${target} PRIVATE wrenfel_common ${ARG_LIBS})

@@ -7,11 +7,11 @@ packages=(
   build-essential cmake ninja-build pkg-config git
   libssl-dev openssl zlib1g-dev libzip-dev zip unzip
   libcurl4-openssl-dev curl
-  nlohmann-json3-dev libcpp-httplib-dev
+  nlohmann-json3-dev libcpp-httplib-dev libcli11-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libfixmath-dev
   libsqlite3-dev chromium
-  clang libclang-rt-14-dev llvm
+  clang libclang-rt-14-dev llvm clang-format
   python3
   openjdk-17-jdk-headless
   libimgui-dev libsdl2-dev libpng-dev fonts-wqy-microhei xvfb xauth

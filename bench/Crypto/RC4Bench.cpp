@@ -1,7 +1,5 @@
 // RC4 throughput on a 64 MiB buffer, beside OpenSSL's RC4 (legacy provider) in the same run.
 #include <benchmark/benchmark.h>
-
-#include "bench/BenchSupport.h"
 #include <openssl/evp.h>
 #include <openssl/provider.h>
 
@@ -14,6 +12,7 @@
 #include <vector>
 
 #include "Crypto/RC4.h"
+#include "bench/BenchSupport.h"
 
 namespace {
 

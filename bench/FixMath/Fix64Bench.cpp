@@ -2,8 +2,6 @@
 // integer operations and libfixmath's Q16.16 operations on the same values, in one run. Every
 // Fix64 benchmark also counts heap allocations, which must stay at zero.
 #include <benchmark/benchmark.h>
-
-#include "bench/BenchSupport.h"
 #include <libfixmath/fix16.h>
 
 #include <algorithm>
@@ -18,6 +16,7 @@
 #include <vector>
 
 #include "FixMath/Fix64.h"
+#include "bench/BenchSupport.h"
 
 namespace {
 std::atomic<uint64_t> g_allocations{0};

@@ -4,8 +4,6 @@
 //  - ten million mixed fields read through the bound-checked reader beside a plain loop of
 //    unchecked little-endian loads over the same layout, filling the same records.
 #include <benchmark/benchmark.h>
-
-#include "bench/BenchSupport.h"
 #include <fcntl.h>
 #include <openssl/evp.h>
 #include <unistd.h>
@@ -20,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchSupport.h"
 #include "tabledata/DataReader.h"
 #include "tabledata/FileStream.h"
 #include "tabledata/MemoryStream.h"

@@ -12,15 +12,18 @@
 #include <string>
 
 #include "engine/modules/MetadataImage.h"
+#include "tools/cli/CommandLine.h"
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: wrenfel-demo-metaimage <description.json> <out.meta>\n");
-    return 2;
-  }
+  std::string descriptionPath, outPath;
+  auto app = toolcli::MakeApp("wrenfel-demo-metaimage",
+                              "Writes the metadata image of one ahead-of-time module from its description.");
+  app->add_option("description.json", descriptionPath, "the module's description")->required();
+  app->add_option("out.meta", outPath, "where the image is written")->required();
+  if (auto status = toolcli::Parse(*app, argc, argv)) return *status;
   try {
-    std::ifstream in(argv[1], std::ios::binary);
-    if (!in) throw std::runtime_error(std::string("cannot read ") + argv[1]);
+    std::ifstream in(descriptionPath, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot read " + descriptionPath);
     const auto description = nlohmann::json::parse(in);
     engine::modules::MetadataImage image;
     image.moduleName = description.at("module").get<std::string>();
@@ -30,15 +33,15 @@ int main(int argc, char** argv) {
     image.entries = description.at("entries").get<std::vector<std::string>>();
     const std::string bytes = engine::modules::WriteMetadataImage(image);
 
-    const std::string temp = std::string(argv[2]) + ".new";
+    const std::string temp = outPath + ".new";
     {
       std::ofstream out(temp, std::ios::binary | std::ios::trunc);
       out << bytes;
       if (!out.flush()) throw std::runtime_error("cannot write " + temp);
     }
-    std::filesystem::rename(temp, argv[2]);
+    std::filesystem::rename(temp, outPath);
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "wrenfel-demo-metaimage: %s: %s\n", argv[1], e.what());
+    std::fprintf(stderr, "wrenfel-demo-metaimage: %s: %s\n", descriptionPath.c_str(), e.what());
     return 1;
   }
   return 0;

@@ -49,9 +49,8 @@ class FileMD5Test : public ::testing::Test {
  protected:
   void SetUp() override {
     // Each test case runs in its own process, in parallel with the others: one folder per process.
-    dir_ = fs::temp_directory_path() /
-           ("wrenfel-hash-test-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir_ = fs::temp_directory_path() / ("wrenfel-hash-test-" + std::to_string(::getpid()) + "-" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir_);
     fs::create_directories(dir_);
   }

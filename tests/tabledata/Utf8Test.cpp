@@ -22,9 +22,12 @@ struct Utf8Case {
 
 class QuilletUtf8Decoding : public ::testing::TestWithParam<Utf8Case> {};
 
-TEST_P(QuilletUtf8Decoding, ReplacesEachMaximalInvalidPart) { EXPECT_EQ(Decode(GetParam().bytes), GetParam().text); }
+TEST_P(QuilletUtf8Decoding, ReplacesEachMaximalInvalidPart) {
+  EXPECT_EQ(Decode(GetParam().bytes), GetParam().text);
+}
 
-INSTANTIATE_TEST_SUITE_P(Cases, QuilletUtf8Decoding,
+INSTANTIATE_TEST_SUITE_P(
+    Cases, QuilletUtf8Decoding,
     ::testing::Values(Utf8Case{"Ascii", "plain text", "plain text"},
                       Utf8Case{"AllWidths", "a\xC3\xA9\xE4\xB8\xAD\xF0\x9F\x98\x80",
                                "a\xC3\xA9\xE4\xB8\xAD\xF0\x9F\x98\x80"},

@@ -4,68 +4,39 @@
 
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <ctime>
 #include <iostream>
+#include <limits>
 #include <map>
 #include <string>
 
+#include "tools/cli/CommandLine.h"
 #include "tools/demoserver/DemoServers.h"
-
-namespace {
-
-const char* kUsage = R"(usage: wrenfel-demoserver --content DIR --state DIR [options]
-  --content DIR      serve the files below DIR (package server layout and remote catalog)
-  --state DIR        where certificates, the CA bundle, server.env and events.jsonl go
-  --slow-ms N        how long the slow analytics host waits before each answer (default 300)
-  --max-seconds N    stop by itself after N seconds (default 900; 0: never)
-Prints the addresses once everything listens; stops on SIGINT or SIGTERM, or when the process
-that started it ends.
-)";
-
-[[noreturn]] void Usage(const std::string& problem) {
-  std::cerr << "wrenfel-demoserver: " << problem << "\n" << kUsage;
-  std::exit(2);
-}
-
-int ToInt(const std::string& text, const std::string& flag) {
-  try {
-    std::size_t used = 0;
-    int value = std::stoi(text, &used);
-    if (used == text.size() && value >= 0) return value;
-  } catch (const std::exception&) {
-  }
-  Usage("bad number for " + flag + ": " + text);
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   demoserver::DemoOptions options;
   int maxSeconds = 900;
-  for (int i = 1; i < argc; ++i) {
-    const std::string flag = argv[i];
-    auto value = [&]() -> std::string {
-      if (i + 1 >= argc) Usage(flag + " needs a value");
-      return argv[++i];
-    };
-    if (flag == "--content") {
-      options.contentFolder = value();
-    } else if (flag == "--state") {
-      options.stateFolder = value();
-    } else if (flag == "--slow-ms") {
-      options.slowMs = ToInt(value(), flag);
-    } else if (flag == "--max-seconds") {
-      maxSeconds = ToInt(value(), flag);
-    } else if (flag == "--help" || flag == "-h") {
-      std::cout << kUsage;
-      return 0;
-    } else {
-      Usage("unknown option " + flag);
-    }
-  }
-  if (options.contentFolder.empty() || options.stateFolder.empty())
-    Usage("--content and --state are required");
+  auto app =
+      toolcli::MakeApp("wrenfel-demoserver", "The demo's content server and analytics hosts in one process.");
+  app->footer(
+      "Prints the addresses once everything listens; stops on SIGINT or SIGTERM, or when the process\n"
+      "that started it ends.");
+  app->add_option("--content", options.contentFolder,
+                  "serve the files below DIR (package server layout and remote catalog)")
+      ->type_name("DIR")
+      ->required();
+  app->add_option("--state", options.stateFolder,
+                  "where certificates, the CA bundle, server.env and events.jsonl go")
+      ->type_name("DIR")
+      ->required();
+  app->add_option("--slow-ms", options.slowMs,
+                  "how long the slow analytics host waits before each answer (default 300)")
+      ->type_name("N")
+      ->check(CLI::Range(0, std::numeric_limits<int>::max()).description(""));
+  app->add_option("--max-seconds", maxSeconds, "stop by itself after N seconds (default 900; 0: never)")
+      ->type_name("N")
+      ->check(CLI::Range(0, std::numeric_limits<int>::max()).description(""));
+  if (auto status = toolcli::Parse(*app, argc, argv)) return *status;
 
   // The server threads inherit this mask, so the stop signals reach only the wait below. A script
   // that dies without stopping us still ends us: the parent's death sends SIGTERM.

@@ -8,60 +8,31 @@
 // command line.
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <string_view>
 
 #include "Package/PackageBuildSettings.h"
+#include "tools/cli/CommandLine.h"
 #include "tools/pack/PackWriter.h"
-
-namespace {
-
-void Usage() {
-  std::fprintf(stderr,
-               "usage: wrenfel-pack --input <folder> --output <folder> --app-version <x.y[.z[.w]]>\n"
-               "                    --version <x.y[.z[.w]]> [--salt-prefix <9 ASCII characters>]\n");
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   std::string input, output;
   Wrenfel::Pack::PackOptions options;
   options.saltPrefix = std::string(Wrenfel::Package::BuildSettings::kSaltPrefix);
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    if (arg == "--help" || arg == "-h") {
-      Usage();
-      return 0;
-    }
-    if (i + 1 >= argc) {
-      std::fprintf(stderr, "wrenfel-pack: %s needs a value\n", argv[i]);
-      Usage();
-      return 2;
-    }
-    const char* value = argv[++i];
-    if (arg == "--input") {
-      input = value;
-    } else if (arg == "--output") {
-      output = value;
-    } else if (arg == "--app-version") {
-      options.appVersion = value;
-    } else if (arg == "--version") {
-      options.version = value;
-    } else if (arg == "--salt-prefix") {
-      options.saltPrefix = value;
-    } else {
-      std::fprintf(stderr, "wrenfel-pack: unknown option %s\n", argv[i - 1]);
-      Usage();
-      return 2;
-    }
-  }
-  if (input.empty() || output.empty() || options.appVersion.empty() || options.version.empty()) {
-    std::fprintf(stderr, "wrenfel-pack: --input, --output, --app-version and --version are required\n");
-    Usage();
-    return 2;
-  }
+  auto app = toolcli::MakeApp("wrenfel-pack",
+                              "Builds the shipped package layout from a folder of logical data files.");
+  app->add_option("--input", input, "folder of logical data files")->type_name("FOLDER")->required();
+  app->add_option("--output", output, "where the package layout is written")->type_name("FOLDER")->required();
+  app->add_option("--app-version", options.appVersion, "app version the package set belongs to (x.y[.z[.w]])")
+      ->type_name("VERSION")
+      ->required();
+  app->add_option("--version", options.version, "package version (x.y[.z[.w]])")
+      ->type_name("VERSION")
+      ->required();
+  app->add_option("--salt-prefix", options.saltPrefix,
+                  "salt prefix of the package names (default: this build's)")
+      ->type_name("9 CHARACTERS");
+  if (auto status = toolcli::Parse(*app, argc, argv)) return *status;
 
   // Progress at most twice a second: short inputs finish without a progress line.
   using Clock = std::chrono::steady_clock;

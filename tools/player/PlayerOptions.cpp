@@ -8,6 +8,7 @@
 #include "engine/core/Application.h"
 #include "engine/core/Language.h"
 #include "engine/core/Screen.h"
+#include "tools/cli/CommandLine.h"
 
 namespace player {
 namespace {
@@ -173,49 +174,77 @@ const std::map<std::string, Option>& Options() {
   return options;
 }
 
+// The options as a CLI11 app. An option's apply runs as CLI11 reads it, in command-line order; a
+// value it refuses ends the parse with the refusal kept in `refusal`.
+std::unique_ptr<CLI::App> MakeApp(PlayerOptions& out, std::string& refusal) {
+  auto app =
+      toolcli::MakeApp("wrenfel-player",
+                       "Runs the game headless: loads the boot scene and steps frames until the app quits; "
+                       "exits with its exit code.");
+  app->allow_extras(false);
+  for (const auto& [name, option] : Options()) {
+    const std::string optionName = name;
+    const auto& apply = option.apply;
+    if (option.value == nullptr) {
+      app->add_flag_callback(
+             optionName, [&apply, &out] { apply({}, out); }, option.help)
+          ->disable_flag_override()
+          ->trigger_on_parse();
+      continue;
+    }
+    app->add_option_function<std::string>(
+           optionName,
+           [optionName, &apply, &out, &refusal](const std::string& value) {
+             if (!apply(value, out)) {
+               refusal = "bad value for " + optionName + ": \"" + value + "\"";
+               throw CLI::ValidationError(optionName, refusal);
+             }
+           },
+           option.help)
+        ->type_name(option.value)
+        ->trigger_on_parse();
+  }
+  return app;
+}
+
 }  // namespace
 
 std::optional<std::string> ParseAndApply(const std::vector<std::string>& args, PlayerOptions& out) {
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    if (arg == "--help" || arg == "-h") {
-      out.help = true;
-      continue;
-    }
-    std::string name = arg, value;
-    bool inlineValue = false;
-    if (auto eq = arg.find('='); eq != std::string::npos && arg.rfind("--", 0) == 0) {
-      name = arg.substr(0, eq);
-      value = arg.substr(eq + 1);
-      inlineValue = true;
-    }
+  std::string refusal;
+  auto app = MakeApp(out, refusal);
+  // CLI11 takes the arguments last first.
+  std::vector<std::string> reversed(args.rbegin(), args.rend());
+  try {
+    app->parse(reversed);
+  } catch (const CLI::CallForHelp&) {
+    out.help = true;
+  } catch (const CLI::ExtrasError&) {
+    const auto extras = app->remaining();
+    return "unknown option " + (extras.empty() ? std::string() : extras.front());
+  } catch (const CLI::ArgumentMismatch& e) {
+    // CLI11 names the option first, with or without its dashes: "yes was given a disallowed flag
+    // override", "--content-server: 1 required URL missing".
+    const std::string what = e.what();
+    std::string name = what.substr(0, what.find_first_of(": "));
+    if (name.rfind("--", 0) != 0) name = "--" + name;
     auto option = Options().find(name);
-    if (option == Options().end()) return "unknown option " + arg;
-    if (option->second.value == nullptr) {
-      if (inlineValue) return name + " takes no value";
-      option->second.apply({}, out);
-      continue;
-    }
-    if (!inlineValue) {
-      if (i + 1 >= args.size()) return name + " needs a value (" + option->second.value + ")";
-      value = args[++i];
-    }
-    if (!option->second.apply(value, out)) return "bad value for " + name + ": \"" + value + "\"";
+    if (option == Options().end()) return what;
+    if (option->second.value == nullptr) return name + " takes no value";
+    // CLI11 counts an empty value after "=" as none; it is a value, and a bad one.
+    if (std::find(args.begin(), args.end(), name + "=") != args.end())
+      return "bad value for " + name + ": \"\"";
+    return name + " needs a value (" + option->second.value + ")";
+  } catch (const CLI::ParseError& e) {
+    if (!refusal.empty()) return refusal;
+    return std::string(e.what());
   }
   return std::nullopt;
 }
 
 std::string Usage() {
-  std::string text =
-      "usage: wrenfel-player [options]\n\nRuns the game headless: loads the boot scene and "
-      "steps frames until the app quits; exits with its exit code.\n\n";
-  for (const auto& [name, option] : Options()) {
-    std::string left = "  " + name + (option.value ? std::string(" ") + option.value : std::string());
-    left.resize(std::max<std::size_t>(left.size() + 1, 27), ' ');
-    text += left + option.help + "\n";
-  }
-  text += "  --help                   this text\n";
-  return text;
+  std::string refusal;
+  PlayerOptions unused;
+  return MakeApp(unused, refusal)->help();
 }
 
 }  // namespace player

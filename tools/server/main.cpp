@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <ctime>
 #include <fstream>
 #include <iostream>
@@ -14,42 +13,15 @@
 #include <string>
 #include <vector>
 
+#include "tools/cli/CommandLine.h"
 #include "tools/server/LoopbackServer.h"
 
 namespace {
 
-const char* kUsage = R"(usage: wrenfel-server [options]
-  --root DIR                 serve the files below DIR
-  --port N                   listen on 127.0.0.1:N (default: an ephemeral port)
-  --https                    TLS with a certificate generated at start
-  --cert FILE                where that certificate is written (default: a file in the temp folder)
-  --post-path PATH           accept POSTs to PATH
-  --post-log FILE            append the body of each such POST to FILE, one per line
-  --text PATH=TEXT           answer GET PATH with TEXT
-  --fault [PATH@]KIND=VALUE  for PATH, or every path: delay=MS, status=CODE, truncate=1, slow=BYTES/MS
-  --port-file FILE           write the port number to FILE once listening
-  --max-seconds N            stop by itself after N seconds
-  --threads N                connections answered at the same time (default 32)
-Prints "listening on <address>" once it listens; stops on SIGINT or SIGTERM.
-)";
-
-[[noreturn]] void Usage(const std::string& problem) {
-  std::cerr << "wrenfel-server: " << problem << "\n" << kUsage;
-  std::exit(2);
-}
-
-int ToInt(const std::string& text, const std::string& flag) {
-  try {
-    std::size_t used = 0;
-    int value = std::stoi(text, &used);
-    if (used == text.size()) return value;
-  } catch (const std::exception&) {
-  }
-  Usage("bad number for " + flag + ": " + text);
-}
-
-// "[PATH@]KIND=VALUE" folded into the fault of that path (empty path: every path).
-void ParseFault(const std::string& spec, std::vector<std::pair<std::string, testserver::Fault>>& faults) {
+// "[PATH@]KIND=VALUE" folded into the fault of that path (empty path: every path). Returns what
+// is wrong with it, nothing when it is good.
+std::optional<std::string> ParseFault(const std::string& spec,
+                                      std::vector<std::pair<std::string, testserver::Fault>>& faults) {
   std::string path;
   std::string rest = spec;
   if (auto at = spec.find('@'); at != std::string::npos) {
@@ -57,28 +29,44 @@ void ParseFault(const std::string& spec, std::vector<std::pair<std::string, test
     rest = spec.substr(at + 1);
   }
   auto eq = rest.find('=');
-  if (eq == std::string::npos) Usage("bad fault: " + spec);
+  if (eq == std::string::npos) return "bad fault: " + spec;
   std::string kind = rest.substr(0, eq);
   std::string value = rest.substr(eq + 1);
+  auto number = [&](const std::string& text, int& out) {
+    try {
+      std::size_t used = 0;
+      out = std::stoi(text, &used);
+      return used == text.size();
+    } catch (const std::exception&) {
+      return false;
+    }
+  };
   testserver::Fault* fault = nullptr;
   for (auto& [p, f] : faults) {
     if (p == path) fault = &f;
   }
   if (fault == nullptr) fault = &faults.emplace_back(path, testserver::Fault{}).second;
+  int n = 0, interval = 0;
   if (kind == "delay") {
-    fault->delayMs = ToInt(value, "delay");
+    if (!number(value, n)) return "bad number for delay: " + value;
+    fault->delayMs = n;
   } else if (kind == "status") {
-    fault->status = ToInt(value, "status");
+    if (!number(value, n)) return "bad number for status: " + value;
+    fault->status = n;
   } else if (kind == "truncate") {
-    fault->truncate = ToInt(value, "truncate") != 0;
+    if (!number(value, n)) return "bad number for truncate: " + value;
+    fault->truncate = n != 0;
   } else if (kind == "slow") {
     auto slash = value.find('/');
-    if (slash == std::string::npos) Usage("slow needs BYTES/MS: " + value);
-    fault->trickleBytes = static_cast<std::size_t>(ToInt(value.substr(0, slash), "slow"));
-    fault->trickleIntervalMs = ToInt(value.substr(slash + 1), "slow");
+    if (slash == std::string::npos) return "slow needs BYTES/MS: " + value;
+    if (!number(value.substr(0, slash), n) || !number(value.substr(slash + 1), interval))
+      return "bad number for slow: " + value;
+    fault->trickleBytes = static_cast<std::size_t>(n);
+    fault->trickleIntervalMs = interval;
   } else {
-    Usage("unknown fault kind: " + kind);
+    return "unknown fault kind: " + kind;
   }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -88,48 +76,47 @@ int main(int argc, char** argv) {
   std::optional<std::string> postLog;
   std::optional<std::string> portFile;
   int maxSeconds = 0;
-  std::vector<std::pair<std::string, std::string>> texts;
-  std::vector<std::pair<std::string, testserver::Fault>> faults;
+  std::vector<std::string> textSpecs, faultSpecs;
 
-  for (int i = 1; i < argc; ++i) {
-    std::string flag = argv[i];
-    auto value = [&]() -> std::string {
-      if (i + 1 >= argc) Usage(flag + " needs a value");
-      return argv[++i];
-    };
-    if (flag == "--root") {
-      options.root = value();
-    } else if (flag == "--port") {
-      options.port = ToInt(value(), flag);
-    } else if (flag == "--https") {
-      options.https = true;
-    } else if (flag == "--cert") {
-      options.certificateFile = value();
-    } else if (flag == "--post-path") {
-      options.postPath = value();
-    } else if (flag == "--post-log") {
-      postLog = value();
-    } else if (flag == "--text") {
-      std::string spec = value();
-      auto eq = spec.find('=');
-      if (eq == std::string::npos || eq == 0) Usage("bad --text: " + spec);
-      texts.emplace_back(spec.substr(0, eq), spec.substr(eq + 1));
-    } else if (flag == "--fault") {
-      ParseFault(value(), faults);
-    } else if (flag == "--port-file") {
-      portFile = value();
-    } else if (flag == "--max-seconds") {
-      maxSeconds = ToInt(value(), flag);
-    } else if (flag == "--threads") {
-      options.threads = ToInt(value(), flag);
-    } else if (flag == "--help" || flag == "-h") {
-      std::cout << kUsage;
-      return 0;
-    } else {
-      Usage("unknown option " + flag);
-    }
+  auto app = toolcli::MakeApp("wrenfel-server", "The loopback test server as a program.");
+  app->footer("Prints \"listening on <address>\" once it listens; stops on SIGINT or SIGTERM.");
+  app->add_option("--root", options.root, "serve the files below DIR")->type_name("DIR");
+  app->add_option("--port", options.port, "listen on 127.0.0.1:N (default: an ephemeral port)")
+      ->type_name("N");
+  app->add_flag("--https", options.https, "TLS with a certificate generated at start");
+  app->add_option("--cert", options.certificateFile,
+                  "where that certificate is written (default: a file in the temp folder)")
+      ->type_name("FILE");
+  auto* postPath =
+      app->add_option("--post-path", options.postPath, "accept POSTs to PATH")->type_name("PATH");
+  app->add_option("--post-log", postLog, "append the body of each such POST to FILE, one per line")
+      ->type_name("FILE")
+      ->needs(postPath);
+  app->add_option("--text", textSpecs, "answer GET PATH with TEXT")
+      ->type_name("PATH=TEXT")
+      ->allow_extra_args(false)
+      ->take_all();
+  app->add_option("--fault", faultSpecs,
+                  "for PATH, or every path: delay=MS, status=CODE, truncate=1, slow=BYTES/MS")
+      ->type_name("[PATH@]KIND=VALUE")
+      ->allow_extra_args(false)
+      ->take_all();
+  app->add_option("--port-file", portFile, "write the port number to FILE once listening")->type_name("FILE");
+  app->add_option("--max-seconds", maxSeconds, "stop by itself after N seconds")->type_name("N");
+  app->add_option("--threads", options.threads, "connections answered at the same time (default 32)")
+      ->type_name("N");
+  if (auto status = toolcli::Parse(*app, argc, argv)) return *status;
+
+  std::vector<std::pair<std::string, std::string>> texts;
+  for (const auto& spec : textSpecs) {
+    auto eq = spec.find('=');
+    if (eq == std::string::npos || eq == 0) return toolcli::Refuse(*app, "bad --text: " + spec);
+    texts.emplace_back(spec.substr(0, eq), spec.substr(eq + 1));
   }
-  if (postLog && options.postPath.empty()) Usage("--post-log needs --post-path");
+  std::vector<std::pair<std::string, testserver::Fault>> faults;
+  for (const auto& spec : faultSpecs) {
+    if (auto problem = ParseFault(spec, faults)) return toolcli::Refuse(*app, *problem);
+  }
 
   // The server's threads inherit this mask, so the signals reach only the wait below.
   sigset_t stopSignals;

@@ -23,9 +23,9 @@
 #include "Package/PackageManifest.h"
 #include "Utility/Hash.h"
 #include "engine/core/TestSupport.h"
+#include "tests/Package/PackageTestSupport.h"
 #include "tools/pack/PackWriter.h"
 #include "tools/server/LoopbackServer.h"
-#include "tests/Package/PackageTestSupport.h"
 
 namespace Wrenfel::Package {
 namespace {

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
-#include <csignal>
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <thread>
 
@@ -167,8 +167,10 @@ TEST_F(HttpStreamingTest, AChunkHandlerFailingOnAHeldBackChunkFailsItsRequest) {
   auto request = HttpRequest::Get(server_.Url("/big.bin"));
   request->SetChunkHandler([&](std::span<const std::uint8_t>) {
     // The first chunk spends the budget, so the next one waits for the next pump.
-    if (++calls == 1) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    else throw std::runtime_error("disk gone");
+    if (++calls == 1)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    else
+      throw std::runtime_error("disk gone");
   });
   request->Send();
   httptest::PumpUntil([&] { return request->IsDone(); });
