@@ -160,8 +160,7 @@ engine::Task<bool> PackageExtractor::CopyFile(std::string srcFile, std::string d
     const engine::HttpResponse& response = request->Response();
     if (!response.succeeded) {
       std::optional<std::string> tips;
-      if (PackageTips::TryGet("CopyFileFail", tips) && tips)
-        tips = Format(*tips, srcFile, response.error);
+      if (PackageTips::TryGet("CopyFileFail", tips) && tips) tips = Format(*tips, srcFile, response.error);
       PackageNotify::ChangeTips(tips, true);
       // Not retried, and the extraction goes on without the file: a missing package is fetched
       // by the next update, and a missing manifest ends the extraction when it is read.

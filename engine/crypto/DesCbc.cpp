@@ -1,13 +1,13 @@
 #include "engine/crypto/DesCbc.h"
 
-#include "engine/crypto/Handles.h"
-
 #include <openssl/err.h>
 #include <openssl/evp.h>
 #include <openssl/provider.h>
 
 #include <memory>
 #include <mutex>
+
+#include "engine/crypto/Handles.h"
 
 namespace engine {
 

@@ -9,8 +9,8 @@
 
 #include "engine/catalog/Assets.h"
 #include "engine/catalog/CatalogKey.h"
-#include "engine/core/Outcome.h"
 #include "engine/catalog/ResourceType.h"
+#include "engine/core/Outcome.h"
 
 namespace catalogtool {
 

@@ -79,7 +79,8 @@ int main(int argc, char** argv) {
   if (build->parsed()) {
     const int64_t release = catalogtool::ParseRelease(releaseText);
     if (release < 0) {
-      std::fprintf(stderr, "wrenfel-catalog: --release takes a whole number, not \"%s\"\n", releaseText.c_str());
+      std::fprintf(stderr, "wrenfel-catalog: --release takes a whole number, not \"%s\"\n",
+                   releaseText.c_str());
       return 2;
     }
     return Build(folder, out, keyPath, release);
