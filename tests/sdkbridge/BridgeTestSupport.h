@@ -1,6 +1,7 @@
 #pragma once
 // The fixture of the bridge's tests: a clean engine and none of the bridge's process-wide state of
-// an earlier test (receivers, class set-up, debug flag, cached settings), and a console capture.
+// an earlier test (receivers, the facades' class set-up, debug flag, cached settings), and a console
+// capture.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -12,6 +13,7 @@
 #include "sdkbridge/AdManagerSettings.h"
 #include "sdkbridge/FennickMobile.h"
 #include "sdkbridge/FennickMobileManger.h"
+#include "sdkbridge/FennickMobileServices.h"
 #include "sdkbridge/FennickMobileServicesManger.h"
 
 namespace bridgetest {
@@ -20,6 +22,7 @@ inline void ResetBridge() {
   FennickMobileManger::ResetForTests();
   FennickMobileServicesManger::ResetForTests();
   FennickMobile::ResetForTests();
+  FennickMobileServices::ResetForTests();
   FennickMobileBase::ResetForTests();
   AdManagerSettings::ResetForTests();
 }
