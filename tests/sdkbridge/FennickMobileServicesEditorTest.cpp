@@ -58,14 +58,14 @@ class FennickMobileServicesEditorTest : public bridgetest::BridgeTest {
  protected:
   void SetUp() override {
     BridgeTest::SetUp();
-    engine::HttpClient::ResetForTesting();
+    engine::HttpClient::ResetForTests();
     service_ = std::make_unique<accounttest::ReferenceService>(DataFolder() / "service");
     engine::HttpClient::SetCaBundle(service_->Certificate().string());
     WriteSettings(accounttest::kGameKey);
     VelmoraServices::ResetForTesting(service_->BaseUrl(), service_->BaseUrl());
   }
   void TearDown() override {
-    engine::HttpClient::ResetForTesting();
+    engine::HttpClient::ResetForTests();
     service_.reset();
     BridgeTest::TearDown();
   }
