@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -151,13 +152,17 @@ TEST_F(StandInTest, GameSdkCallbacksComeOnAJavaThreadOfTheirOwn) {
     std::string text;
     std::thread::id thread;
   };
-  std::mutex mutex;
-  std::vector<Result> results;
-  auto callback = [&] {
+  // The callbacks' state is shared with the handlers, which Java may call after this test's frame.
+  struct Results {
+    std::mutex mutex;
+    std::vector<Result> list;
+  };
+  auto shared = std::make_shared<Results>();
+  auto callback = [shared] {
     return JavaProxy::Create(
-        {"com.zvk.data.IJavaCallback"}, [&](const std::string&, const std::vector<JavaValue>& args) {
-          std::lock_guard lock(mutex);
-          results.push_back(
+        {"com.zvk.data.IJavaCallback"}, [shared](const std::string&, const std::vector<JavaValue>& args) {
+          std::lock_guard lock(shared->mutex);
+          shared->list.push_back(
               {args.at(0).AsInt(), args.at(1).AsText().value_or("<null>"), std::this_thread::get_id()});
           return JavaValue::Void();
         });
@@ -171,15 +176,18 @@ TEST_F(StandInTest, GameSdkCallbacksComeOnAJavaThreadOfTheirOwn) {
   center.Call("Login", activity, "hw", callback());
   AwaitSent(1);
 
-  std::lock_guard lock(mutex);
-  ASSERT_EQ(results.size(), 3u);
-  EXPECT_EQ(results[0].code, 1);
-  EXPECT_EQ(results[1].code, 1);
-  auto user = nlohmann::json::parse(results[1].text);
-  EXPECT_EQ(user.begin().key(), "errMsg");
-  EXPECT_EQ(user["userId"], "standin-user-1");
-  EXPECT_EQ(results[2].code, 2);
-  for (const auto& r : results) EXPECT_NE(r.thread, std::this_thread::get_id());
+  {
+    std::lock_guard lock(shared->mutex);
+    const std::vector<Result>& results = shared->list;
+    ASSERT_EQ(results.size(), 3u);
+    EXPECT_EQ(results[0].code, 1);
+    EXPECT_EQ(results[1].code, 1);
+    auto user = nlohmann::json::parse(results[1].text);
+    EXPECT_EQ(user.begin().key(), "errMsg");
+    EXPECT_EQ(user["userId"], "standin-user-1");
+    EXPECT_EQ(results[2].code, 2);
+    for (const auto& r : results) EXPECT_NE(r.thread, std::this_thread::get_id());
+  }
 
   auto ads = JavaClass::Find("com.zvk.sdkbase.BaseAdCenter").CallStatic<JavaObject>("getInstance");
   EXPECT_FALSE(ads.Call<bool>("IsAdReady", 0, ""));  // not initialised
@@ -187,6 +195,7 @@ TEST_F(StandInTest, GameSdkCallbacksComeOnAJavaThreadOfTheirOwn) {
   EXPECT_TRUE(ads.Call<bool>("IsAdReady", 0, ""));
   ads.Call("OpenBannerAd", activity, "b1", true, callback());
   EXPECT_EQ(CallsOf("OpenBannerAd")[0][2], true);
+  AwaitSent(2);  // since the configure: the refused sign-in, then the banner's answer
 }
 
 TEST_F(StandInTest, TheActivityReadsTheMetaDataOfThePlayersSettingsAndHidesTheLoadingScreen) {
