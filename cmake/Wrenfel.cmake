@@ -56,6 +56,15 @@ if(WRENFEL_FUZZ)
   set(WRENFEL_FUZZ_RUNS 20000 CACHE STRING "Inputs each fuzz test runs, its seed corpus included")
 endif()
 
+# The environment of tests that start a JVM. Under the sanitizers the JVM keeps SIGSEGV for its own
+# checks and the leak check is off, since its scan faults on the guard pages of the JVM's thread
+# stacks (docs/java-layer.md).
+set(WRENFEL_JVM_TEST_ENVIRONMENT "")
+if(WRENFEL_SANITIZE)
+  set(WRENFEL_JVM_TEST_ENVIRONMENT
+    "ASAN_OPTIONS=handle_segv=0:allow_user_segv_handler=1:detect_leaks=0:abort_on_error=1:detect_stack_use_after_return=0")
+endif()
+
 # wrenfel_library(<target> SOURCES ... [LIBS ...])
 #   A static library of the system or the platform layer, with the project's include root. Those
 #   of the system and the platform layer are installed with their folder's headers (see

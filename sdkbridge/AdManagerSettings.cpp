@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "engine/core/Console.h"
+#include "engine/core/ProcessState.h"
 #include "engine/core/Resources.h"
 
 namespace {
@@ -128,3 +129,8 @@ const AdManagerSettings* AdManagerSettings::Instance() {
 }
 
 void AdManagerSettings::ResetForTests() { cached_.reset(); }
+
+namespace {
+const engine::ProcessState::Holder holder{"AdManagerSettings", engine::ProcessState::Stage::System,
+                                          &AdManagerSettings::ResetForTests};
+}  // namespace

@@ -4,17 +4,29 @@
 // first where the Java method takes it. Replies come back later as messages to "FennickMobile"
 // (FennickMobileManger).
 //
-// Not built yet: the definitions (FennickMobileAndroid.cpp) and the Java handles, bound once by
-// the class's static set-up immediately before its first use, come with engine/java. Until then
-// sdkbridge/CMakeLists.txt makes no Android library and refuses WRENFEL_SDK_PLATFORM=android.
+// The class's static set-up runs once, immediately before the first operation: it binds the Java
+// class handles (the ad manager twice, the SDK core, statistics, notifications), fetches the ad
+// manager object from its getInstance() and creates the two receivers when they are missing. A
+// set-up that fails raises its error to the operation's caller and runs again on the next one.
+//
 // Nothing here validates or catches: a missing Java class or method, or a Java exception, reaches
-// the caller as an error.
+// the caller as engine::java::JavaException, and the steps after the failing call do not run (a
+// debug line after the call is not written). A Java object the bridge needs and the Java side
+// gave as null (the ad manager, the games manager) fails the operation with
+// MissingJavaObjectError before any further Java call. Main thread only.
 #include <cstdint>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 #include "sdkbridge/FennickMobileBase.h"
 #include "sdkbridge/LabelJson.h"
+
+// A Java object that an operation calls into was given as null by the Java side.
+class MissingJavaObjectError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
 
 class FennickMobileAndroid : public FennickMobileBase {
  public:
@@ -111,4 +123,7 @@ class FennickMobileAndroid : public FennickMobileBase {
   static void _ShowGameRecommendView();
   static void launchReview();
   static void _hideLoading();
+
+  // For tests only: the Java handles are released and the next operation runs the set-up again.
+  static void ResetForTests();
 };

@@ -1,6 +1,7 @@
 #include "sdkbridge/FennickMobileBase.h"
 
 #include "engine/core/Object.h"
+#include "engine/core/ProcessState.h"
 #include "sdkbridge/FennickMobileManger.h"
 #include "sdkbridge/FennickMobileServicesBase.h"
 
@@ -29,3 +30,8 @@ std::string FennickMobileBase::AdPositionName(AdPosition position) {
   }
   return std::to_string(static_cast<std::int32_t>(position));
 }
+
+namespace {
+const engine::ProcessState::Holder holder{"FennickMobileBase", engine::ProcessState::Stage::System,
+                                          &FennickMobileBase::ResetForTests};
+}  // namespace

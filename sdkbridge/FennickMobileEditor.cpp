@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "engine/core/Console.h"
+#include "engine/core/ProcessState.h"
 #include "engine/core/Task.h"
 #include "sdkbridge/FennickMobileManger.h"
 
@@ -107,3 +108,8 @@ void FennickMobileEditor::_showFeedBackHtml(const std::optional<LabelDictionary>
   ClassSetUp();
   engine::Console::Log(LabelJson(lable) + "###");
 }
+
+namespace {
+const engine::ProcessState::Holder holder{"FennickMobileEditor", engine::ProcessState::Stage::System,
+                                          &FennickMobileEditor::ResetForTests};
+}  // namespace

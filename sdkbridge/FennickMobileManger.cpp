@@ -4,6 +4,7 @@
 
 #include "engine/core/Console.h"
 #include "engine/core/Object.h"
+#include "engine/core/ProcessState.h"
 #include "sdkbridge/FennickMobile.h"
 
 namespace {
@@ -385,3 +386,8 @@ void FennickMobileManger::EmitRewardedInterstitialAdDidFailToPlayWithMsg(const s
 void FennickMobileManger::EmithasRewardedVideoEvent(const std::optional<Dictionary>& dictionary) {
   MhasRewardedVideoEvent(dictionary);
 }
+
+namespace {
+const engine::ProcessState::Holder holder{"FennickMobileManger", engine::ProcessState::Stage::System,
+                                          &FennickMobileManger::ResetForTests};
+}  // namespace

@@ -1,7 +1,8 @@
 #pragma once
 // The fixture of the bridge's tests: a clean engine and none of the bridge's process-wide state of
-// an earlier test (receivers, the facades' class set-up, debug flag, cached settings), and a console
-// capture.
+// an earlier test (receivers, class set-up, debug flag, cached settings), and a console capture.
+// The bridge's static classes join engine::ProcessState, which EngineTest resets; the services
+// receiver and the services facade's set-up are reset here by hand until they join it too.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -19,12 +20,17 @@
 namespace bridgetest {
 
 inline void ResetBridge() {
-  FennickMobileManger::ResetForTests();
   FennickMobileServicesManger::ResetForTests();
-  FennickMobile::ResetForTests();
   FennickMobileServices::ResetForTests();
-  FennickMobileBase::ResetForTests();
-  AdManagerSettings::ResetForTests();
+}
+
+// The plain lines that the capture holds, which it then forgets.
+inline std::vector<std::string> TakePlainLines(engine::testing::ConsoleCapture& console) {
+  std::vector<std::string> lines;
+  for (const auto& line : console.Lines())
+    if (line.type == engine::LogType::Log) lines.push_back(line.message);
+  console.Clear();
+  return lines;
 }
 
 // Debug logging on or off as an Android build's withLogDebug would leave it (the editor's
@@ -47,13 +53,7 @@ class BridgeTest : public engine::testing::EngineTest {
   }
 
   // The plain lines that reached the console since the last call.
-  std::vector<std::string> TakeLines() {
-    std::vector<std::string> lines;
-    for (const auto& line : console_.Lines())
-      if (line.type == engine::LogType::Log) lines.push_back(line.message);
-    console_.Clear();
-    return lines;
-  }
+  std::vector<std::string> TakeLines() { return TakePlainLines(console_); }
   std::size_t Count(engine::LogType type) const { return console_.Count(type); }
 
   engine::testing::ConsoleCapture console_;
