@@ -21,7 +21,9 @@ namespace bridgetest {
 
 inline void ResetBridge() {
   FennickMobileServicesManger::ResetForTests();
+#if WRENFEL_SDK_EDITOR
   FennickMobileServices::ResetForTests();
+#endif
 }
 
 // The plain lines that the capture holds, which it then forgets.
