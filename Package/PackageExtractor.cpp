@@ -12,6 +12,7 @@
 #include "Package/PackageManifest.h"
 #include "Package/PackageNotify.h"
 #include "Package/PackageTips.h"
+#include "Package/PackageUpdaterCommit.h"
 #include "Utility/Util.h"
 #include "engine/core/Application.h"
 #include "engine/core/Files.h"
@@ -74,6 +75,7 @@ engine::Task<> PackageExtractor::ExtractPackage() {
   const fs::path manifestFile = data / PackageConfig::PackageManifest;
   const std::string appVersion = engine::Application::Version();
 
+  PackageUpdaterCommit::Recover(data);
   std::error_code error;
   if (!fs::exists(lock, error) && fs::exists(manifestFile, error)) {
     // A local manifest that cannot be read is no reason to stop: the full extraction below
@@ -160,8 +162,7 @@ engine::Task<bool> PackageExtractor::CopyFile(std::string srcFile, std::string d
     const engine::HttpResponse& response = request->Response();
     if (!response.succeeded) {
       std::optional<std::string> tips;
-      if (PackageTips::TryGet("CopyFileFail", tips) && tips)
-        tips = Format(*tips, srcFile, response.error);
+      if (PackageTips::TryGet("CopyFileFail", tips) && tips) tips = Format(*tips, srcFile, response.error);
       PackageNotify::ChangeTips(tips, true);
       // Not retried, and the extraction goes on without the file: a missing package is fetched
       // by the next update, and a missing manifest ends the extraction when it is read.

@@ -20,7 +20,8 @@
 // The callback gets true after a commit (also when nothing had to be downloaded) or a skip by the
 // version rules, false otherwise; it is called exactly once, also when an error ends the update.
 // A process that dies at any moment leaves either the old or the new file under each package
-// name, and the next update repairs the set.
+// name, and a journal of the commit that the next start carries to its end before it reads a
+// package (PackageUpdaterCommit.h), so every start reads one whole set.
 //
 // Preconditions: a manifest in force (PackageExtractor::ExtractPackage sets it), a loaded locale
 // for the tips texts, and the update base addresses in PackageConfig::UpdateUrl. Main thread
