@@ -9,8 +9,8 @@
 // manifests package by package (new, updated, and local files that are missing or whose MD5 is
 // not the listed one), downloads every package that needs it at the same time as detached tasks
 // on CoroutineRunner, and commits only when all of them arrived intact:
-//   - each download is streamed to "Packages/<name>.tmp" and digested as it arrives; a file
-//     whose MD5 is not the remote manifest's fails that package;
+//   - each download is streamed to "Packages/<name>.tmp" and digested as it arrives; an
+//     attempt whose MD5 is not the remote manifest's fails and is retried like any other;
 //   - the commit moves every ".tmp" over its package with an atomic rename, removes the packages
 //     the remote manifest no longer lists and stores the remote manifest text through a new file
 //     renamed into place. A step that fails undoes the ones before it, so the old set and its
