@@ -315,7 +315,13 @@ engine::Task<> PackageUpdater::UpdatePackage(PackageManifest local, ReportUpdate
     }
     commit.Apply();
 
-    PackageNotify::SetProgress(1.0f);
+    // Committed: the new set is in place whatever a listener of the progress does now.
+    try {
+      PackageNotify::SetProgress(1.0f);
+    } catch (...) {
+      Log::Error("Update package: a progress listener failed after the commit: " +
+                 Describe(std::current_exception()));
+    }
     report(std::move(remote), std::move(remoteText), std::move(updateList));
   } catch (...) {
     failure = std::current_exception();

@@ -2,6 +2,8 @@
 // the loading screen.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "tests/Package/PackageUpdaterFixture.h"
 
 namespace Wrenfel::Package::testing {
@@ -58,6 +60,19 @@ TEST_F(PackageUpdaterUpdateTest, ANewerSetIsCommittedAndTakesEffect) {
   EXPECT_EQ(console_.Count(LogType::Log, "New package " + Package(3)), 1u);
   EXPECT_EQ(console_.Count(LogType::Log, "New package " + Package(4)), 1u);
   EXPECT_TRUE(errors_.empty());
+}
+
+TEST_F(PackageUpdaterUpdateTest, AListenerThatThrowsAfterTheCommitDoesNotUndoTheSuccess) {
+  Pack::PackSummary remote = Publish({{paths_[0], "a2"}, {paths_[1], "b1"}, {paths_[2], "c1"}}, "1.4.2.2");
+  PackageNotify::OnProgressChanged.Add([](float value) {
+    if (value == 1.0f) throw std::runtime_error("loading screen gone");
+  });
+
+  EXPECT_EQ(Update(), true);
+
+  EXPECT_TRUE(Holds(remote));
+  EXPECT_EQ(PackageConfig::Version, "1.4.2.2");
+  EXPECT_EQ(PackageLoader::ReadAllText(paths_[0]), "a2");
 }
 
 TEST_F(PackageUpdaterUpdateTest, MatchingDigestsAndIntactFilesDownloadNothing) {
