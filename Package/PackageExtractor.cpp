@@ -98,6 +98,9 @@ engine::Task<> PackageExtractor::ExtractPackage() {
     fs::create_directories(data);
     WriteText(lock, appVersion);
     fs::remove_all(data / PackageConfig::PackagePath);
+    // The manifest of the set being replaced goes too: a shipped manifest that cannot be copied
+    // (on Android a failed copy is only reported) must not leave it to be read as the new one.
+    fs::remove(manifestFile);
   } catch (const std::exception& e) {
     Log::Error(std::string("ExtractPackage failed: ") + e.what());
     co_return;
