@@ -389,6 +389,30 @@ TEST_F(RemoteContentUpdaterTest, AFailedDownloadOffersARetryOfTheSameQueue) {
   EXPECT_EQ(EventNames(), std::vector<std::string>{"zq_hot_update"});
 }
 
+TEST_F(RemoteContentUpdaterTest, ABundleServerThatStallsEndsInTheRetryPanel) {
+  Build(kContent, Files());
+  engine::CatalogSettings settings;
+  settings.publicKey = Keys().publicPem;
+  settings.variables["RemoteContentBase"] = Server().BaseUrl();
+  settings.catalogRequestTimeoutSeconds = 10;
+  settings.bundleRequestTimeoutSeconds = 0;  // as the player runs: no limit on the whole transfer
+  settings.stallSeconds = 1;
+  engine::ContentCatalog::Configure(settings);
+  // A first piece of the body, then nothing while the connection stays open.
+  Server().SetFault("/blob.bundle", {.trickleBytes = 64, .trickleIntervalMs = 600000});
+  LoadScene();
+  Check();
+  ASSERT_TRUE(ui_.Shown(ui_.confirmPanel));
+  ClearLog();
+
+  ASSERT_TRUE(ui_.confirmButton->Press());
+  ASSERT_TRUE(StepUntil([&] { return ui_.RetryObjectsShown(); }));
+  const auto errors = LogLines(LogType::Error);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_TRUE(errors[0].starts_with("Download remote bundles failed: ")) << errors[0];
+  EXPECT_EQ(continued_, 0);
+}
+
 TEST_F(RemoteContentUpdaterTest, TheUpdatersDestructionEndsAHostedCheckAndDisarmsItsButtons) {
   Build(kContent, Files());
   ConfigureCatalog();
