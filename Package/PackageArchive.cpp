@@ -1,7 +1,11 @@
 #include "Package/PackageArchive.h"
 
+#include <new>
 #include <string>
+#include <string_view>
+#include <unordered_set>
 
+#include "Package/PackageConfig.h"
 #include "Package/PackageError.h"
 
 namespace Wrenfel::Package {
@@ -14,12 +18,15 @@ PackageArchive::PackageArchive(std::string packageName, PackageBuffer bytes, siz
     Fail(e.what());
   }
   // The reader keeps the first of two entries with one name; the store refuses such a package
-  // instead of guessing which one was meant.
+  // instead of guessing which one was meant. The names are compared as stored, byte for byte:
+  // the library's look-up may see a name in a legacy code page converted.
   const size_t count = zip_->EntryCount();
+  std::unordered_set<std::string_view> seen;
+  seen.reserve(count);
   for (size_t i = 0; i < count; ++i) {
     const char* name = zip_->NameAt(i);
     if (!name) continue;
-    if (zip_->Find(name) != i) {
+    if (!seen.insert(name).second) {
       const std::string duplicate = name;
       zip_.reset();
       Fail("entry " + duplicate + " is in the archive twice");
@@ -49,11 +56,15 @@ std::optional<std::vector<uint8_t>> PackageArchive::ReadAt(size_t index) const {
 }
 
 std::vector<uint8_t> PackageArchive::ReadIndex(uint64_t index, const char* entryName) const {
+  auto fail = [&](const std::string& what) {
+    return PackageError("PackageLoader read " + std::string(entryName) + " of " + name_ + " failed: " + what);
+  };
   try {
-    return zip_->ReadAt(static_cast<size_t>(index));
+    return zip_->ReadAt(static_cast<size_t>(index), PackageConfig::MaxEntrySize);
   } catch (const engine::ZipError& e) {
-    throw PackageError("PackageLoader read " + std::string(entryName) + " of " + name_ +
-                       " failed: " + e.what());
+    throw fail(e.what());
+  } catch (const std::bad_alloc&) {
+    throw fail("not enough memory for the entry");
   }
 }
 

@@ -12,6 +12,7 @@ std::string PackageConfig::AppStore;
 std::string PackageConfig::ApiUrl;
 std::vector<std::string> PackageConfig::UpdateUrl;
 int32_t PackageConfig::DownloadRetryCount = 0;
+uint64_t PackageConfig::MaxEntrySize = PackageConfig::kDefaultMaxEntrySize;
 bool PackageConfig::EnablePackageMode = false;
 std::string PackageConfig::HashSalt;
 std::vector<std::string> PackageConfig::SearchPathList;
@@ -34,6 +35,7 @@ void PackageConfig::ResetForTests() {
   ApiUrl.clear();
   UpdateUrl.clear();
   DownloadRetryCount = 0;
+  MaxEntrySize = kDefaultMaxEntrySize;
   EnablePackageMode = false;
   HashSalt.clear();
   SearchPathList.clear();

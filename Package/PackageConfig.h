@@ -34,6 +34,10 @@ class PackageConfig {
   static std::vector<std::string> UpdateUrl;
   // Attempts per update base address.
   static int32_t DownloadRetryCount;
+  // The largest entry a read unpacks, in bytes: a larger one fails with a PackageError before any
+  // buffer is made for it, so a small damaged or hostile package cannot claim gigabytes.
+  static uint64_t MaxEntrySize;
+  static constexpr uint64_t kDefaultMaxEntrySize = uint64_t{256} << 20;
   // True: the packages live in the writable data folder; false: they are read in place from
   // the shipped folder. The loader reads it once, at its first use.
   static bool EnablePackageMode;

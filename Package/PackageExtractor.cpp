@@ -12,6 +12,7 @@
 #include "Package/PackageManifest.h"
 #include "Package/PackageNotify.h"
 #include "Package/PackageTips.h"
+#include "Package/PackageUpdaterCommit.h"
 #include "Utility/Util.h"
 #include "engine/core/Application.h"
 #include "engine/core/Files.h"
@@ -74,6 +75,7 @@ engine::Task<> PackageExtractor::ExtractPackage() {
   const fs::path manifestFile = data / PackageConfig::PackageManifest;
   const std::string appVersion = engine::Application::Version();
 
+  PackageUpdaterCommit::Recover(data);
   std::error_code error;
   if (!fs::exists(lock, error) && fs::exists(manifestFile, error)) {
     // A local manifest that cannot be read is no reason to stop: the full extraction below
@@ -96,6 +98,9 @@ engine::Task<> PackageExtractor::ExtractPackage() {
     fs::create_directories(data);
     WriteText(lock, appVersion);
     fs::remove_all(data / PackageConfig::PackagePath);
+    // The manifest of the set being replaced goes too: a shipped manifest that cannot be copied
+    // (on Android a failed copy is only reported) must not leave it to be read as the new one.
+    fs::remove(manifestFile);
   } catch (const std::exception& e) {
     Log::Error(std::string("ExtractPackage failed: ") + e.what());
     co_return;

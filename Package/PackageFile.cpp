@@ -11,6 +11,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
 
 #include "Crypto/RC4.h"
 #include "Package/PackageError.h"
@@ -76,7 +77,8 @@ void DecipherPackage(std::span<uint8_t> bytes, std::span<const uint8_t> key) {
 }
 
 PackageBytes ReadPackageFile(const std::filesystem::path& file, std::span<const uint8_t> key, bool digest) {
-  Fd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+  // Without O_NONBLOCK the open of a FIFO waits for a writer, before the type check can refuse it.
+  Fd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (fd.fd < 0) FailRead(file, std::strerror(errno));
   struct stat st;
   if (::fstat(fd.fd, &st) != 0) FailRead(file, std::strerror(errno));
@@ -84,7 +86,11 @@ PackageBytes ReadPackageFile(const std::filesystem::path& file, std::span<const 
 
   PackageBytes out;
   out.size = static_cast<size_t>(st.st_size);
-  out.bytes = AllocatePackageBuffer(out.size);
+  try {
+    out.bytes = AllocatePackageBuffer(out.size);
+  } catch (const std::bad_alloc&) {
+    FailRead(file, "not enough memory for " + std::to_string(out.size) + " bytes");
+  }
   uint8_t* const data = out.bytes.get();
   Crypto::RC4 cipher(key);
   engine::crypto::Digester md5(engine::crypto::DigestKind::Md5);

@@ -9,6 +9,7 @@
 #include "Package/PackageArchive.h"
 #include "Package/PackageConfig.h"
 #include "Package/PackageFile.h"
+#include "Package/PackageUpdaterCommit.h"
 #include "engine/core/Application.h"
 #include "engine/core/ProcessState.h"
 
@@ -37,6 +38,8 @@ LoaderState& State() {
     const std::string base = PackageConfig::EnablePackageMode ? engine::Application::DataFolder()
                                                               : engine::Application::ShippedFolder();
     state.packageRoot = std::filesystem::path(base) / PackageConfig::PackagePath;
+    // An update that died in its commit is finished before the first read.
+    if (PackageConfig::EnablePackageMode) PackageUpdaterCommit::Recover(base);
   }
   return state;
 }

@@ -117,6 +117,10 @@ engine::Task<> PackageUpdater::DownloadWithRetry(std::string url, ReportDownload
       if (failure) {
         response.succeeded = false;
         error = Describe(failure);
+      } else if (!sink->Intact()) {
+        // A transfer cut short without an error (or altered on the way) is a failed attempt.
+        error = "the bytes are damaged: " + sink->Digest() + " > " + sink->ExpectedDigest();
+        response.succeeded = false;
       }
     }
     if (response.succeeded) {
@@ -156,16 +160,11 @@ engine::Task<> PackageUpdater::DownloadPackage(std::string packagePath, std::str
   std::exception_ptr error;
   try {
     fs::create_directories(fs::path(packageTemp).parent_path());
-    PackageUpdaterSink sink(packageTemp);
+    // The bytes are digested as they arrive; an attempt whose digest is not the expected one
+    // fails and is retried, so a damaged download never reaches the commit.
+    PackageUpdaterSink sink(packageTemp, expectedHash);
     co_await DownloadFile(
         packagePath, [&success](engine::HttpResponse&) { success = true; }, &sink);
-    // The bytes were digested as they arrived: a damaged download never reaches the commit.
-    if (success && sink.Digest() != expectedHash) {
-      Log::Error("Downloaded package " + packagePath + " is damaged: " + sink.Digest() + " > " +
-                 expectedHash);
-      sink.Discard();
-      success = false;
-    }
   } catch (...) {
     error = std::current_exception();
     success = false;
@@ -312,7 +311,13 @@ engine::Task<> PackageUpdater::UpdatePackage(PackageManifest local, ReportUpdate
     }
     commit.Apply();
 
-    PackageNotify::SetProgress(1.0f);
+    // Committed: the new set is in place whatever a listener of the progress does now.
+    try {
+      PackageNotify::SetProgress(1.0f);
+    } catch (...) {
+      Log::Error("Update package: a progress listener failed after the commit: " +
+                 Describe(std::current_exception()));
+    }
     report(std::move(remote), std::move(remoteText), std::move(updateList));
   } catch (...) {
     failure = std::current_exception();

@@ -9,8 +9,8 @@
 // manifests package by package (new, updated, and local files that are missing or whose MD5 is
 // not the listed one), downloads every package that needs it at the same time as detached tasks
 // on CoroutineRunner, and commits only when all of them arrived intact:
-//   - each download is streamed to "Packages/<name>.tmp" and digested as it arrives; a file
-//     whose MD5 is not the remote manifest's fails that package;
+//   - each download is streamed to "Packages/<name>.tmp" and digested as it arrives; an
+//     attempt whose MD5 is not the remote manifest's fails and is retried like any other;
 //   - the commit moves every ".tmp" over its package with an atomic rename, removes the packages
 //     the remote manifest no longer lists and stores the remote manifest text through a new file
 //     renamed into place. A step that fails undoes the ones before it, so the old set and its
@@ -20,7 +20,8 @@
 // The callback gets true after a commit (also when nothing had to be downloaded) or a skip by the
 // version rules, false otherwise; it is called exactly once, also when an error ends the update.
 // A process that dies at any moment leaves either the old or the new file under each package
-// name, and the next update repairs the set.
+// name, and a journal of the commit that the next start carries to its end before it reads a
+// package (PackageUpdaterCommit.h), so every start reads one whole set.
 //
 // Preconditions: a manifest in force (PackageExtractor::ExtractPackage sets it), a loaded locale
 // for the tips texts, and the update base addresses in PackageConfig::UpdateUrl. Main thread

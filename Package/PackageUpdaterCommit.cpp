@@ -1,11 +1,16 @@
 #include "Package/PackageUpdaterCommit.h"
 
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <stdexcept>
 #include <system_error>
 
 #include "Log/Log.h"
+#include "Package/PackageConfig.h"
 #include "Package/PackageManifest.h"
 #include "Package/PackageUpdater.h"
 #include "Package/PackageUpdaterFiles.h"
+#include "engine/core/Files.h"
 
 namespace Wrenfel::Package {
 
@@ -39,14 +44,10 @@ bool Exists(const fs::path& file) {
 void Undo(const fs::path& root, const std::vector<Step>& steps) {
   for (auto step = steps.rbegin(); step != steps.rend(); ++step) {
     fs::path file = root / step->name;
-    try {
-      if (step->done == Done::Added) {
-        detail::UpdaterRename(file, With(file, PackageUpdater::kTempExtension));
-      } else {
-        detail::UpdaterRename(With(file, kKeepExtension), file);
-      }
-    } catch (const std::exception& e) {
-      Log::Error("Update package commit: cannot restore " + step->name + ": " + e.what());
+    if (step->done == Done::Added) {
+      detail::UpdaterRename(file, With(file, PackageUpdater::kTempExtension));
+    } else {
+      detail::UpdaterRename(With(file, kKeepExtension), file);
     }
   }
 }
@@ -67,9 +68,29 @@ void DropKeptFiles(const fs::path& root) {
   }
 }
 
+std::string JournalText(const PackageUpdaterCommit& commit) {
+  nlohmann::json journal{{"Remove", commit.removed}, {"Replace", commit.replaced}, {"Manifest", nullptr}};
+  if (commit.manifestText && !commit.manifestText->empty()) journal["Manifest"] = *commit.manifestText;
+  return journal.dump();
+}
+
+std::vector<std::string> JournalNames(const nlohmann::json& journal, const char* member) {
+  std::vector<std::string> names = journal.at(member).get<std::vector<std::string>>();
+  for (const std::string& name : names)
+    if (!PackageManifest::IsPackageFileName(name))
+      throw std::invalid_argument("\"" + name + "\" is not a package file name");
+  return names;
+}
+
 }  // namespace
 
+fs::path PackageUpdaterCommit::JournalFile(const fs::path& dataFolder) { return dataFolder / kJournalFile; }
+
 void PackageUpdaterCommit::Apply() const {
+  const fs::path journal = JournalFile(manifestFile.parent_path());
+  // From here until the journal is gone, a start finishes this commit before it reads anything
+  // (Recover): every ".tmp" is whole now, so the commit can always be carried forward.
+  detail::UpdaterWriteFile(journal, JournalText(*this));
   std::vector<Step> steps;
   fs::path pendingKeep;  // kept for a replacement whose rename has not happened yet
   try {
@@ -92,14 +113,67 @@ void PackageUpdaterCommit::Apply() const {
     }
     if (manifestText && !manifestText->empty()) detail::UpdaterWriteFile(manifestFile, *manifestText);
   } catch (...) {
-    Undo(packageRoot, steps);
-    if (!pendingKeep.empty()) {
-      std::error_code ignored;
-      fs::remove(pendingKeep, ignored);
+    try {
+      Undo(packageRoot, steps);
+      if (!pendingKeep.empty()) {
+        std::error_code ignored;
+        fs::remove(pendingKeep, ignored);
+      }
+      // Undone: the old set is whole again, and the journal must not carry the commit forward.
+      detail::UpdaterRemove(journal);
+    } catch (const std::exception& e) {
+      // The journal stays, so the next start carries the commit forward from where it stopped.
+      Log::Error(std::string("Update package commit: cannot undo, the next start finishes it: ") + e.what());
     }
     throw;
   }
   DropKeptFiles(packageRoot);
+  // Committed: a journal that stays only makes the next start carry out the same commit again,
+  // which finds nothing left to do.
+  try {
+    detail::UpdaterRemove(journal);
+  } catch (const std::exception& e) {
+    Log::Warn("Update package commit: cannot remove " + journal.string() + ": " + e.what());
+  }
+}
+
+void PackageUpdaterCommit::Recover(const fs::path& dataFolder) {
+  const fs::path journalFile = JournalFile(dataFolder);
+  std::error_code error;
+  if (!fs::exists(journalFile, error)) return;
+  const fs::path root = dataFolder / PackageConfig::PackagePath;
+  std::vector<std::string> removed, replaced;
+  std::optional<std::string> manifest;
+  try {
+    nlohmann::json journal = nlohmann::json::parse(engine::ReadFileText(journalFile));
+    removed = JournalNames(journal, "Remove");
+    replaced = JournalNames(journal, "Replace");
+    if (journal.at("Manifest").is_string()) manifest = journal["Manifest"].get<std::string>();
+  } catch (const std::exception& e) {
+    // Written atomically, so only a journal changed by hand is unreadable: the next update's
+    // check of every package repairs whatever the commit left.
+    Log::Error("Update package commit: unreadable " + journalFile.string() + " (" + e.what() + "), removed");
+    fs::remove(journalFile, error);
+    return;
+  }
+  try {
+    for (const std::string& name : removed) {
+      detail::UpdaterRemove(root / name);
+      detail::UpdaterRemove(With(root / name, kKeepExtension));
+    }
+    // A ".tmp" that is gone was renamed into place already.
+    for (const std::string& name : replaced) {
+      fs::path file = root / name;
+      if (Exists(With(file, PackageUpdater::kTempExtension)))
+        detail::UpdaterRename(With(file, PackageUpdater::kTempExtension), file);
+    }
+    if (manifest) detail::UpdaterWriteFile(dataFolder / PackageConfig::PackageManifest, *manifest);
+    DropKeptFiles(root);
+    detail::UpdaterRemove(journalFile);
+    Log::Info("Update package commit: finished the commit that an earlier run left unfinished");
+  } catch (const std::exception& e) {
+    Log::Error("Update package commit: cannot finish the interrupted commit: " + std::string(e.what()));
+  }
 }
 
 }  // namespace Wrenfel::Package

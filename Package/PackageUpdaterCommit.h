@@ -6,8 +6,13 @@
 //
 // Under each package name there is always a whole file, old or new: a ".tmp" replaces its
 // package with one rename, and the old content is kept under "<name>.old" (a second link) until
-// the manifest is stored, so that an undo can put it back. "<name>.old" files left by a process
-// that died during a commit are removed by the next commit.
+// the manifest is stored, so that an undo can put it back.
+//
+// Before its first rename the commit writes its journal, "Packages.commit" in the data folder
+// (atomically): the names it removes and replaces and the manifest text it stores. A process that
+// dies before the journal is gone leaves a mix of old and new packages under the old manifest;
+// Recover, which every start runs before it reads or extracts a package, carries such a commit
+// to its end, so a start reads wholly the old set or wholly the new one (docs/package-format.md).
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -28,6 +33,12 @@ struct PackageUpdaterCommit {
   // Throws std::filesystem::filesystem_error after undoing what it did; an undo step that fails
   // too is logged, and the next update repairs what it left.
   void Apply() const;
+
+  static constexpr const char* kJournalFile = "Packages.commit";
+  static std::filesystem::path JournalFile(const std::filesystem::path& dataFolder);
+  // Finishes the commit whose journal the data folder holds, if any; logs what it cannot do and
+  // then leaves the journal for the next start.
+  static void Recover(const std::filesystem::path& dataFolder);
 };
 
 }  // namespace Wrenfel::Package

@@ -71,7 +71,8 @@ namespace {
 constexpr size_t kBlock = 1 << 20;
 }  // namespace
 
-PackageUpdaterSink::PackageUpdaterSink(fs::path file) : file_(std::move(file)) {}
+PackageUpdaterSink::PackageUpdaterSink(fs::path file, std::string expectedDigest)
+    : file_(std::move(file)), expected_(std::move(expectedDigest)) {}
 
 PackageUpdaterSink::~PackageUpdaterSink() {
   Stop();

@@ -55,7 +55,8 @@ void UpdaterWriteFile(const std::filesystem::path& file, std::string_view bytes)
 // Write, or shows in Complete.
 class PackageUpdaterSink {
  public:
-  explicit PackageUpdaterSink(std::filesystem::path file);
+  // With an expected digest, a finished attempt whose bytes have another MD5 is damaged (Intact).
+  explicit PackageUpdaterSink(std::filesystem::path file, std::string expectedDigest = {});
   // Waits for a block being written; the file stays as far as it got.
   ~PackageUpdaterSink();
   PackageUpdaterSink(const PackageUpdaterSink&) = delete;
@@ -76,6 +77,9 @@ class PackageUpdaterSink {
   const std::filesystem::path& File() const { return file_; }
   // 32 lower-case hex digits, set by Complete.
   const std::string& Digest() const { return digest_; }
+  const std::string& ExpectedDigest() const { return expected_; }
+  // Once Complete: no digest was expected, or the bytes have it.
+  bool Intact() const { return expected_.empty() || digest_ == expected_; }
   uint64_t Size() const { return size_; }
 
  private:
@@ -88,6 +92,7 @@ class PackageUpdaterSink {
   void CloseFile();
 
   std::filesystem::path file_;
+  std::string expected_;
   std::string digest_;
   uint64_t size_ = 0;
   std::vector<uint8_t> pending_;  // main thread: bytes not handed over yet

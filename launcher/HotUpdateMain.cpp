@@ -114,7 +114,15 @@ engine::Task<> HotUpdateMain::Launch() {
   });
 
   // The handle stays with NextScene: the scene's bundle is kept while the scene runs.
-  co_await NextScene.LoadScene(engine::SceneLoadMode::Single, true, 100);
+  auto scene = NextScene.LoadScene(engine::SceneLoadMode::Single, true, 100);
+  co_await scene;
+  // Nothing else would ever run: the boot scene has nothing more to do and the game never
+  // arrives, so the app ends with the reason instead of idling.
+  if (!scene.Succeeded()) {
+    const std::string reason = scene.Error().empty() ? "no reason given" : scene.Error();
+    Log::Error("Load next scene " + NextScene.Key() + " failed: " + reason);
+    engine::Application::Quit(kExitNextSceneFailed);
+  }
 }
 
 engine::Task<> HotUpdateMain::LoadAssemblyAsync(std::string key, AssetCallback callback) {

@@ -43,6 +43,9 @@ class HotUpdateMain : public engine::Component {
   static constexpr const char* kMetadataStep = "AOTMetadataAssembly";
   static constexpr const char* kModulesStep = "HotUpdateDlls";
   static constexpr const char* kLaunchStepEvent = "zq_launch_step";
+  // The app's exit code when the next scene does not load (a key the catalog lacks, a scene
+  // whose game module was refused): the start-up cannot go on.
+  static constexpr int kExitNextSceneFailed = 5;
   // The preference that keeps the player's locale code.
   static constexpr const char* kLocaleCodeKey = "LocaleCode";
   // The analytics templates in the engine's resources: one for the channels "Drq" and

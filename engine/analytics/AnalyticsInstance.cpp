@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "engine/core/Application.h"
 #include "engine/core/Console.h"
 #include "engine/core/Preferences.h"
 #include "engine/core/Time.h"
@@ -50,6 +51,19 @@ void AnalyticsInstance::Bind(const AnalyticsToken& token) {
   while (!base.empty() && base.back() == '/') base.pop_back();
   uploader_.SetDestination(base + kIngestionPath, appId_);
   bound_ = true;
+  // What the last run could not send goes first.
+  uploader_.Restore(KeptEventsFile());
+}
+
+std::filesystem::path AnalyticsInstance::KeptEventsFile() const {
+  // The app identifier is editor data: hex digits keep it from choosing the path.
+  static const char* kHex = "0123456789abcdef";
+  std::string name = "unsent-";
+  for (unsigned char c : appId_) {
+    name += kHex[c >> 4];
+    name += kHex[c & 15];
+  }
+  return std::filesystem::path(Application::DataFolder()) / "analytics" / (name + ".json");
 }
 
 void AnalyticsInstance::SetCommonProperties(const nlohmann::json& properties) {
@@ -118,7 +132,13 @@ void AnalyticsInstance::AppPaused(bool paused) {
     StartSession();
 }
 
-void AnalyticsInstance::AppQuitting() { EndSession(); }
+void AnalyticsInstance::AppQuitting() {
+  EndSession();
+  // No frame follows the quit notification: what waits goes now, within a short wait, and what
+  // could not go is kept for the next start.
+  uploader_.Flush(kQuitFlushSeconds);
+  uploader_.Save(KeptEventsFile());
+}
 
 void AnalyticsInstance::Crashed(const std::string& reason) {
   if (Has(auto_, AutoEvents::Crash)) Track(kAppCrashEvent, {{"reason", reason}});

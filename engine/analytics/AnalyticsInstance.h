@@ -12,6 +12,7 @@
 // drop a batch it receives twice (its answer was lost and the batch was sent again).
 // Main thread only.
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -60,11 +61,16 @@ class AnalyticsInstance {
 
   // --- Called by the client -------------------------------------------------------------------
   void AppPaused(bool paused);
+  // Ends the session ("app_end"), sends what waits for at most kQuitFlushSeconds and keeps what
+  // is left in a file below the data folder, which the next Bind of this app identifier sends
+  // first.
   void AppQuitting();
+  static constexpr double kQuitFlushSeconds = 2.0;
   void Crashed(const std::string& reason);
   void Pump() { uploader_.Pump(); }
 
  private:
+  std::filesystem::path KeptEventsFile() const;
   void StartSession();
   void EndSession();
 

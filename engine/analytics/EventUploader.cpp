@@ -1,9 +1,14 @@
 #include "engine/analytics/EventUploader.h"
 
 #include <algorithm>
+#include <chrono>
+#include <stdexcept>
+#include <thread>
 
 #include "engine/core/Console.h"
+#include "engine/core/Files.h"
 #include "engine/core/Time.h"
+#include "engine/http/HttpClient.h"
 #include "engine/http/HttpRequest.h"
 
 namespace engine::analytics {
@@ -82,6 +87,59 @@ void EventUploader::FinishRequest() {
   Console::Error("Analytics: " + request->Url() + " refused " + std::to_string(sent) + " events (" +
                  response.error + "); they are dropped");
   queue_.erase(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(sent));
+}
+
+void EventUploader::Flush(double seconds) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (!url_.empty() && (request_ || !queue_.empty())) {
+    if (!request_) {
+      SendNextBatch();
+    } else if (request_->IsDone()) {
+      const std::size_t before = queue_.size();
+      FinishRequest();
+      // A batch the server did not take: the rest waits for the next start.
+      if (queue_.size() == before) break;
+      continue;
+    }
+    if (std::chrono::steady_clock::now() >= deadline) break;
+    HttpClient::Pump();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  if (request_) {
+    request_.reset();  // aborts it; its events stay at the head of the queue
+    inFlight_ = 0;
+  }
+}
+
+void EventUploader::Save(const std::filesystem::path& file) const {
+  std::error_code error;
+  if (queue_.empty()) {
+    std::filesystem::remove(file, error);
+    return;
+  }
+  try {
+    std::filesystem::create_directories(file.parent_path());
+    nlohmann::json events = nlohmann::json::array();
+    for (const nlohmann::json& event : queue_) events.push_back(event);
+    WriteFileAtomic(file, events.dump());
+  } catch (const std::exception& e) {
+    Console::Error("Analytics: cannot keep " + std::to_string(queue_.size()) + " unsent events: " + e.what());
+  }
+}
+
+void EventUploader::Restore(const std::filesystem::path& file) {
+  std::error_code error;
+  if (!std::filesystem::exists(file, error)) return;
+  try {
+    const nlohmann::json events = nlohmann::json::parse(ReadFileText(file));
+    if (!events.is_array()) throw std::runtime_error("not a list of events");
+    // Before the batch in flight would break its order; a restore comes before any send.
+    queue_.insert(queue_.begin() + static_cast<std::ptrdiff_t>(inFlight_), events.begin(), events.end());
+  } catch (const std::exception& e) {
+    Console::Error("Analytics: the events kept in " + file.string() + " are unreadable (" + e.what() +
+                   "); they are dropped");
+  }
+  std::filesystem::remove(file, error);
 }
 
 void EventUploader::ScheduleRetry(const std::string& why) {

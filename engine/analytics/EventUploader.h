@@ -16,6 +16,7 @@
 // Main thread only.
 #include <cstddef>
 #include <deque>
+#include <filesystem>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -44,6 +45,16 @@ class EventUploader {
   void SetDestination(std::string url, std::string appId);
   void Enqueue(nlohmann::json event);
   void Pump();
+
+  // At quit, when no frame follows: sends what waits, batch after batch, moving the HTTP client
+  // itself, until the queue is empty, a batch fails or the time is up (a batch still in flight
+  // then is abandoned and stays queued). Without a destination nothing is sent.
+  void Flush(double seconds);
+  // The events not sent, oldest first, in a file for the next start (the file goes when the
+  // queue is empty); Restore puts such a file's events before those queued now and removes it.
+  // A file that cannot be written or read is an error on the console.
+  void Save(const std::filesystem::path& file) const;
+  void Restore(const std::filesystem::path& file);
 
   // Events not yet taken by the server, the batch in flight included.
   std::size_t Pending() const { return queue_.size(); }

@@ -32,7 +32,7 @@ Outcome<void> WriteFileAtomically(const std::filesystem::path& path, std::string
 }
 
 BundleFetch::BundleFetch(BundleSizeData data, std::string url, std::filesystem::path partPath,
-                         std::filesystem::path finalPath, int timeoutSeconds)
+                         std::filesystem::path finalPath, int timeoutSeconds, int stallSeconds)
     : data_(std::move(data)),
       url_(std::move(url)),
       partPath_(std::move(partPath)),
@@ -43,6 +43,7 @@ BundleFetch::BundleFetch(BundleSizeData data, std::string url, std::filesystem::
   request_ = std::make_unique<HttpRequest>(HttpRequest::Method::Get, url_);
   request_->SetOutputFile(partPath_);
   if (timeoutSeconds > 0) request_->SetTimeout(timeoutSeconds);
+  request_->SetLowSpeedLimit(stallSeconds);
   request_->Send();
 }
 
@@ -118,7 +119,7 @@ bool BundleStore::IsCached(const BundleSizeData& data) const {
 }
 
 std::shared_ptr<BundleFetch> BundleStore::Fetch(const BundleSizeData& data, const std::string& url,
-                                                int timeoutSeconds) {
+                                                int timeoutSeconds, int stallSeconds) {
   std::erase_if(fetches_,
                 [&](const auto& entry) { return entry.first != data.sha256 && entry.second.expired(); });
   auto& slot = fetches_[data.sha256];
@@ -126,7 +127,7 @@ std::shared_ptr<BundleFetch> BundleStore::Fetch(const BundleSizeData& data, cons
   auto finalPath = CachePath(data);
   auto partPath = finalPath;
   partPath += ".part";
-  auto fetch = std::make_shared<BundleFetch>(data, url, partPath, finalPath, timeoutSeconds);
+  auto fetch = std::make_shared<BundleFetch>(data, url, partPath, finalPath, timeoutSeconds, stallSeconds);
   slot = fetch;
   return fetch;
 }

@@ -31,7 +31,7 @@ Outcome<void> WriteFileAtomically(const std::filesystem::path& path, std::string
 class BundleFetch {
  public:
   BundleFetch(BundleSizeData data, std::string url, std::filesystem::path partPath,
-              std::filesystem::path finalPath, int timeoutSeconds);
+              std::filesystem::path finalPath, int timeoutSeconds, int stallSeconds);
   ~BundleFetch();
 
   // Checks the transfer; once it has ended, checks and places the file. Idempotent.
@@ -61,7 +61,8 @@ class BundleStore {
   bool IsCached(const BundleSizeData& data) const;
 
   // The running download of that bundle, or a new one.
-  std::shared_ptr<BundleFetch> Fetch(const BundleSizeData& data, const std::string& url, int timeoutSeconds);
+  std::shared_ptr<BundleFetch> Fetch(const BundleSizeData& data, const std::string& url, int timeoutSeconds,
+                                     int stallSeconds);
   bool AnyFetchInFlight() const;
 
   // verified: the file was checked a moment ago by its download.

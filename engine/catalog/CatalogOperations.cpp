@@ -54,6 +54,7 @@ std::filesystem::path SignaturePath(std::filesystem::path catalog) {
 std::unique_ptr<HttpRequest> StartGet(const std::string& url, int timeoutSeconds) {
   auto request = std::make_unique<HttpRequest>(HttpRequest::Method::Get, url);
   if (timeoutSeconds > 0) request->SetTimeout(timeoutSeconds);
+  request->SetLowSpeedLimit(State().settings.stallSeconds);
   request->Send();
   return request;
 }
@@ -333,7 +334,7 @@ void BundleAcquisition::Step() {
       if (cached) return Finish(std::move(cached));
       Console::Warning(cached.Error() + "; downloading it again");
     }
-    fetch_ = s.bundles.Fetch(*data, id, s.settings.bundleRequestTimeoutSeconds);
+    fetch_ = s.bundles.Fetch(*data, id, s.settings.bundleRequestTimeoutSeconds, s.settings.stallSeconds);
   }
   fetch_->Poll();
   if (!fetch_->Done()) return;
@@ -403,7 +404,8 @@ void DownloadOperation::Step() {
         if (!data || !seen.insert(data->sha256).second) continue;
         std::string id = ContentCatalog::ResolveInternalId(*b);
         if (!IsRemoteAddress(id) || s.bundles.IsCached(*data)) continue;
-        fetches_.push_back(s.bundles.Fetch(*data, id, s.settings.bundleRequestTimeoutSeconds));
+        fetches_.push_back(
+            s.bundles.Fetch(*data, id, s.settings.bundleRequestTimeoutSeconds, s.settings.stallSeconds));
       }
     }
   }

@@ -22,6 +22,9 @@ struct CatalogSettings {
   int catalogRequestTimeoutSeconds = 30;
   // Time limit of each bundle download, in seconds; 0: none.
   int bundleRequestTimeoutSeconds = 0;
+  // Every catalog, digest and bundle download fails when no byte arrives for this many seconds,
+  // so a server that stops sending and holds the connection ends in a failed operation; 0: never.
+  int stallSeconds = 30;
 };
 
 }  // namespace engine

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <limits>
 #include <memory>
+#include <string>
 
 namespace engine {
 
@@ -60,16 +61,24 @@ std::optional<size_t> ZipReader::Find(const std::string& name) const {
   return static_cast<size_t>(index);
 }
 
-std::vector<uint8_t> ZipReader::ReadAt(size_t index) const {
+std::vector<uint8_t> ZipReader::ReadAt(size_t index, uint64_t maxSize) const {
   zip_stat_t stat;
   zip_stat_init(&stat);
   if (zip_stat_index(zip_, index, 0, &stat) != 0) throw ZipError(zip_strerror(zip_));
   if (!(stat.valid & ZIP_STAT_SIZE) || !(stat.valid & ZIP_STAT_COMP_SIZE))
     throw ZipError("entry has no size");
   const uint64_t size = stat.size;
-  const uint64_t bound = std::min<uint64_t>(stat.comp_size, size_) * kMaxDeflateRatio + kSlack;
-  if (size > bound || size > std::numeric_limits<size_t>::max() / 2)
+  // The ratio bound holds for deflate (and stored data) only: bzip2 and the other methods pack
+  // long runs far tighter, and for them the caller's limit is the bound.
+  const uint64_t compressed = std::min<uint64_t>(stat.comp_size, size_);
+  const bool bounded = !(stat.valid & ZIP_STAT_COMP_METHOD) || stat.comp_method == ZIP_CM_DEFLATE ||
+                       stat.comp_method == ZIP_CM_STORE;
+  if ((bounded && size > compressed * kMaxDeflateRatio + kSlack) ||
+      size > std::numeric_limits<size_t>::max() / 2)
     throw ZipError("entry size is implausible");
+  if (size > maxSize)
+    throw ZipError("entry size " + std::to_string(size) + " is above the limit of " +
+                   std::to_string(maxSize));
 
   zip_file_t* file = zip_fopen_index(zip_, index, 0);
   if (!file) throw ZipError(zip_strerror(zip_));

@@ -41,9 +41,10 @@ class ZipReader {
   // The first entry of that name, compared byte for byte.
   std::optional<size_t> Find(const std::string& name) const;
   // The entry's bytes, exactly its recorded uncompressed size. Damaged entry data (a bad
-  // compressed stream, a CRC or size that does not match, a size larger than the compressed data
-  // can expand to) throws; no buffer of an implausible size is ever made.
-  std::vector<uint8_t> ReadAt(size_t index) const;
+  // compressed stream, a CRC or size that does not match, a stored or deflated entry larger than
+  // its compressed data can expand to) throws, and so does a size above maxSize; no buffer of an
+  // implausible size is ever made.
+  std::vector<uint8_t> ReadAt(size_t index, uint64_t maxSize = UINT64_MAX) const;
 
  private:
   size_t size_;

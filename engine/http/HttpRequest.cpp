@@ -75,6 +75,11 @@ void HttpRequest::SetTimeout(int seconds) {
   timeoutSeconds_ = seconds;
 }
 
+void HttpRequest::SetLowSpeedLimit(int seconds) {
+  RequireUnsent("SetLowSpeedLimit");
+  lowSpeedSeconds_ = seconds;
+}
+
 void HttpRequest::SetOutputFile(std::filesystem::path path) {
   RequireUnsent("SetOutputFile");
   outputPath_ = std::move(path);
@@ -134,6 +139,10 @@ bool HttpRequest::Configure(Transfer& t, const std::string& caBundle) {
   set(curl_easy_setopt(e, CURLOPT_HEADERDATA, &t));
   set(curl_easy_setopt(e, CURLOPT_BUFFERSIZE, 64L * 1024L));
   if (timeoutSeconds_ > 0) set(curl_easy_setopt(e, CURLOPT_TIMEOUT, static_cast<long>(timeoutSeconds_)));
+  if (lowSpeedSeconds_ > 0) {
+    set(curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L));
+    set(curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, static_cast<long>(lowSpeedSeconds_)));
+  }
   if (!caBundle.empty()) {
     set(curl_easy_setopt(e, CURLOPT_CAINFO, caBundle.c_str()));
     set(curl_easy_setopt(e, CURLOPT_CAPATH, nullptr));

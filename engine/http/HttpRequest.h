@@ -53,6 +53,9 @@ class HttpRequest {
   void SetHeader(std::string_view name, std::string_view value);
   // Whole seconds for the entire transfer; 0 or less means no limit.
   void SetTimeout(int seconds);
+  // Ends the transfer with an error when no byte arrives for that many whole seconds (a stalled
+  // server that holds the connection); 0 or less means no limit.
+  void SetLowSpeedLimit(int seconds);
   void SetOutputFile(std::filesystem::path path);
   void SetChunkHandler(ChunkHandler handler);
 
@@ -108,6 +111,7 @@ class HttpRequest {
   std::string requestBody_;
   std::vector<std::pair<std::string, std::string>> headers_;
   int timeoutSeconds_ = 0;
+  int lowSpeedSeconds_ = 0;
   std::filesystem::path outputPath_;
   ChunkHandler chunkHandler_;
 

@@ -1,9 +1,14 @@
 // Damaged packages: each gives a clear error (or null) and nothing is cached, never a crash.
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zip.h>
 
 #include <cstring>
 #include <functional>
+#include <future>
 
 #include "Package/PackageError.h"
 #include "Package/PackageLoader.h"
@@ -31,6 +36,25 @@ void Put32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
 size_t Eocd(const std::vector<uint8_t>& b) { return b.size() - 22; }
 // Offset of the first central directory header.
 size_t CentralDirectory(const std::vector<uint8_t>& b) { return Get32(b, Eocd(b) + 16); }
+
+// An archive written by the zip library itself, with each entry's name stored as given (no UTF-8
+// flag) and compressed with the given method.
+std::vector<uint8_t> LibraryArchive(const std::filesystem::path& file,
+                                    const std::vector<std::pair<std::string, std::string>>& entries,
+                                    zip_int32_t method) {
+  int error = 0;
+  zip_t* zip = zip_open(file.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+  EXPECT_NE(zip, nullptr);
+  for (const auto& [name, data] : entries) {
+    zip_source_t* source = zip_source_buffer(zip, data.data(), data.size(), 0);
+    zip_int64_t index = zip_file_add(zip, name.c_str(), source, ZIP_FL_ENC_RAW);
+    EXPECT_GE(index, 0) << zip_strerror(zip);
+    EXPECT_EQ(zip_set_file_compression(zip, static_cast<zip_uint64_t>(index), method, 9), 0);
+  }
+  EXPECT_EQ(zip_close(zip), 0);
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
 
 class PackageBadInputTest : public testing::PackageStoreTest {
  protected:
@@ -135,6 +159,65 @@ TEST_F(PackageBadInputTest, DamagedPackagesGiveAClearErrorAndAreNotCached) {
     }
   }
   EXPECT_TRUE(errors_.empty());
+}
+
+TEST_F(PackageBadInputTest, ValidArchivesThatOtherReadersAcceptAreRead) {
+  const std::filesystem::path scratch = DataFolder().parent_path() / "scratch.zip";
+  const struct {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> others;
+    zip_int32_t method;
+    std::string content;
+  } cases[] = {
+      // A name in the legacy code page beside ours: no name is there twice.
+      {"a name with a byte that is not UTF-8", {{"caf\x82.txt", "other"}}, ZIP_CM_DEFLATE, "hello"},
+      // bzip2 packs a long run far tighter than deflate can.
+      {"bzip2 far beyond the deflate ratio", {}, ZIP_CM_BZIP2, std::string(8 << 20, 'z')},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    PackageLoader::Reset();
+    auto entries = c.others;
+    entries.emplace_back(Entry(), c.content);
+    Store(LibraryArchive(scratch, entries, c.method), PackageConfig::HashSalt);
+    EXPECT_EQ(PackageLoader::ReadAllText(kPath), c.content);
+  }
+  EXPECT_TRUE(errors_.empty());
+}
+
+TEST_F(PackageBadInputTest, AnEntryAboveTheSizeLimitIsAnErrorNotAnAllocation) {
+  PackageConfig::MaxEntrySize = 1 << 20;
+  const std::filesystem::path scratch = DataFolder().parent_path() / "scratch.zip";
+  Store(LibraryArchive(scratch, {{Entry(), std::string(2 << 20, 'z')}}, ZIP_CM_BZIP2),
+        PackageConfig::HashSalt);
+  try {
+    PackageLoader::ReadAllBytes(kPath);
+    ADD_FAILURE() << "no error";
+  } catch (const PackageError& e) {
+    EXPECT_THAT(e.what(), HasSubstr("PackageLoader read " + Entry() + " of " + Name() + " failed: "));
+  }
+}
+
+TEST_F(PackageBadInputTest, AFifoAtAPackagePathIsAnErrorNotAWait) {
+  std::filesystem::create_directories(DataFolder() / "Packages");
+  ASSERT_EQ(::mkfifo((DataFolder() / "Packages" / Name()).c_str(), 0644), 0);
+  // On a thread of its own, so that a read that blocks fails the test instead of hanging it.
+  auto read = std::async(std::launch::async, [] {
+    try {
+      PackageLoader::ReadAllBytes(kPath);
+    } catch (const PackageError&) {
+      return true;
+    }
+    return false;
+  });
+  if (read.wait_for(std::chrono::seconds(30)) != std::future_status::timeout) {
+    EXPECT_TRUE(read.get());
+    return;
+  }
+  // A writer lets the blocked open go on, so the test ends.
+  int writer = ::open((DataFolder() / "Packages" / Name()).c_str(), O_WRONLY);
+  ::close(writer);
+  ADD_FAILURE() << "the read blocks";
 }
 
 TEST_F(PackageBadInputTest, APackagePathThatIsAFolderIsAnError) {

@@ -70,5 +70,20 @@ TEST_F(PackageUpdaterAndroidCopyTest, AMissingShippedManifestEndsTheExtractionAn
   EXPECT_FALSE(fs::exists(DataFolder() / "Packages.manifest"));
 }
 
+TEST_F(PackageUpdaterAndroidCopyTest, AfterAnAppUpdateAShippedManifestThatCannotBeCopiedKeepsTheLock) {
+  Pack::PackOptions before = kOptions;
+  before.appVersion = "1.4.1";
+  Pack::WriteLayout({kLocale}, before, DataFolder());
+  fs::remove(ShippedFolder() / "Packages.manifest");
+  PackageLoader::PackageManifest.reset();  // as at the start of the process
+
+  ASSERT_TRUE(Run(PackageExtractor::ExtractPackage()));
+
+  EXPECT_TRUE(fs::exists(DataFolder() / "Packages.lock"));
+  EXPECT_FALSE(fs::exists(DataFolder() / "Packages.manifest"));
+  EXPECT_FALSE(PackageLoader::PackageManifest.has_value());
+  EXPECT_NE(progress_.back(), 1.0f);
+}
+
 }  // namespace
 }  // namespace Wrenfel::Package::testing

@@ -124,8 +124,9 @@ TEST_F(PackageUpdaterDiskTest, AnyFailingFileStepLeavesOneWholeSetAndTheNextUpda
   detail::SetUpdaterFileFault({});
   std::map<UpdaterFileOp, int> kinds;
   for (const auto& step : steps) ++kinds[step.first];
-  // Two package downloads and the manifest; the commit's renames, one kept link and removals.
-  EXPECT_EQ(kinds[UpdaterFileOp::Write], 3);
+  // Two package downloads, the commit's journal and the manifest; the commit's renames, one kept
+  // link and removals.
+  EXPECT_EQ(kinds[UpdaterFileOp::Write], 4);
   EXPECT_GE(kinds[UpdaterFileOp::Rename], 4);
   EXPECT_GE(kinds[UpdaterFileOp::Link], 1);
 
@@ -152,7 +153,8 @@ TEST_F(PackageUpdaterDiskTest, AnyFailingFileStepLeavesOneWholeSetAndTheNextUpda
 
     ASSERT_TRUE(result.has_value());
     if (*result) {
-      // Only the removal of a kept old file comes after the commit point; it leaves a stray file.
+      // Only the removals of kept old files and of the journal come after the commit point; they
+      // leave stray files.
       EXPECT_EQ(op, UpdaterFileOp::Remove);
       EXPECT_EQ(PackageConfig::Version, "1.4.2.2");
     } else {

@@ -105,8 +105,13 @@ TEST_F(PackageUpdaterDownloadTest, ADamagedDownloadIsReportedWithBothDigests) {
   ASSERT_TRUE(Run(Peer::DownloadPackage("Packages/" + name, temp.string(), std::string(32, 'f'),
                                         [&](bool ok) { result = ok; })));
   EXPECT_EQ(result, false);
-  EXPECT_EQ(errors_, std::vector<std::string>{"Downloaded package Packages/" + name + " is damaged: " +
-                                              Hash::MD5Sum("what arrived") + " > " + std::string(32, 'f')});
+  // Each attempt is damaged the same way; then the path has failed.
+  const std::string damaged = "Download " + server_->Url("/Packages/" + name) +
+                              " failed: the bytes are damaged: " + Hash::MD5Sum("what arrived") + " > " +
+                              std::string(32, 'f');
+  EXPECT_EQ(errors_,
+            (std::vector<std::string>{damaged, damaged, damaged, "Download: Packages/" + name + " failed"}));
+  EXPECT_FALSE(fs::exists(temp));
 }
 
 TEST_F(PackageUpdaterDownloadTest, ATempFileThatCannotBeWrittenFailsEachAttempt) {

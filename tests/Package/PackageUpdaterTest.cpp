@@ -2,6 +2,8 @@
 // the loading screen.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "tests/Package/PackageUpdaterFixture.h"
 
 namespace Wrenfel::Package::testing {
@@ -58,6 +60,19 @@ TEST_F(PackageUpdaterUpdateTest, ANewerSetIsCommittedAndTakesEffect) {
   EXPECT_EQ(console_.Count(LogType::Log, "New package " + Package(3)), 1u);
   EXPECT_EQ(console_.Count(LogType::Log, "New package " + Package(4)), 1u);
   EXPECT_TRUE(errors_.empty());
+}
+
+TEST_F(PackageUpdaterUpdateTest, AListenerThatThrowsAfterTheCommitDoesNotUndoTheSuccess) {
+  Pack::PackSummary remote = Publish({{paths_[0], "a2"}, {paths_[1], "b1"}, {paths_[2], "c1"}}, "1.4.2.2");
+  PackageNotify::OnProgressChanged.Add([](float value) {
+    if (value == 1.0f) throw std::runtime_error("loading screen gone");
+  });
+
+  EXPECT_EQ(Update(), true);
+
+  EXPECT_TRUE(Holds(remote));
+  EXPECT_EQ(PackageConfig::Version, "1.4.2.2");
+  EXPECT_EQ(PackageLoader::ReadAllText(paths_[0]), "a2");
 }
 
 TEST_F(PackageUpdaterUpdateTest, MatchingDigestsAndIntactFilesDownloadNothing) {
@@ -271,9 +286,30 @@ TEST_F(PackageUpdaterUpdateTest, ADamagedDownloadIsNeverCommitted) {
   EXPECT_EQ(Update(), false);
 
   EXPECT_TRUE(Holds(local_));
-  EXPECT_EQ(Errors("Downloaded package Packages/" + Package(0) + " is damaged: " + Hash::MD5Sum(bytes)), 1u);
+  // Each of the three attempts got the same damaged bytes.
+  EXPECT_EQ(Errors("Download " + server_->Url("/Packages/" + Package(0)) +
+                   " failed: the bytes are damaged: " + Hash::MD5Sum(bytes)),
+            3u);
   EXPECT_EQ(Errors("Update package failed: success=0, failed=1"), 1u);
   EXPECT_EQ(PackageConfig::Version, "before");
+}
+
+TEST_F(PackageUpdaterUpdateTest, ADownloadCutShortWithoutAnErrorIsTriedAgain) {
+  Pack::PackSummary remote = Publish({{paths_[0], "a2"}, {paths_[1], "b1"}, {paths_[2], "c1"}}, "1.4.2.2");
+  const std::string path = "/Packages/" + Package(0);
+  const std::string bytes = ReadFile(serverRoot_ / "Packages" / Package(0));
+  int served = 0;
+  // The first answer declares and sends only half the file: a complete transfer of wrong bytes.
+  server_->AddHandler(path, [&](const testserver::RecordedRequest&) {
+    return testserver::Reply{200, ++served == 1 ? bytes.substr(0, bytes.size() / 2) : bytes,
+                             "application/octet-stream"};
+  });
+
+  EXPECT_EQ(Update(), true);
+
+  EXPECT_TRUE(Holds(remote));
+  EXPECT_EQ(served, 2);
+  EXPECT_EQ(Errors("Download " + server_->Url(path) + " failed: the bytes are damaged"), 1u);
 }
 
 TEST_F(PackageUpdaterUpdateTest, StoppingTheRunnerDuringTheDownloadsFailsTheUpdate) {

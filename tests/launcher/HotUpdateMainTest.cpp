@@ -246,6 +246,20 @@ TEST_F(HotUpdateMainTest, FirstStartInEnglishRunsTheStepsInOrderAndLaunchesInsid
   EXPECT_EQ(engine::FindObject("Main"), nullptr);  // the boot scene is gone
 }
 
+TEST_F(HotUpdateMainTest, ANextSceneTheCatalogLacksIsLoggedAndEndsTheAppWithAnError) {
+  Build(kLocalContent, ContentFiles());
+  ConfigureCatalog();
+  Boot([](HotUpdateMain& main) { main.NextScene = engine::SceneReference("Scenes/Missing"); });
+
+  ASSERT_TRUE(StepUntil([] { return engine::Application::QuitRequested(); }));
+  EXPECT_EQ(engine::Application::ExitCode(), HotUpdateMain::kExitNextSceneFailed);
+  bool logged = false;
+  for (const auto& line : LogLines(engine::LogType::Error))
+    logged = logged || line.starts_with("Load next scene Scenes/Missing failed: ");
+  EXPECT_TRUE(logged) << ::testing::PrintToString(LogLines(engine::LogType::Error));
+  EXPECT_FALSE(NextSceneLoaded());
+}
+
 TEST_F(HotUpdateMainTest, TheLocaleFollowsTheStoredChoiceTheSystemLanguageAndTheSupportedList) {
   struct Case {
     const char* name;

@@ -97,6 +97,19 @@ class RemoteContentUpdaterTest : public BootTest {
     ASSERT_TRUE(StepUntil([&] { return check.Done(); }));
   }
 
+  // Checks, confirms the download and waits for it to fail; the one error line it logged.
+  std::string ConfirmAFailingDownload() {
+    LoadScene();
+    Check();
+    EXPECT_TRUE(ui_.Shown(ui_.confirmPanel));
+    ClearLog();
+    EXPECT_TRUE(ui_.confirmButton->Press());
+    EXPECT_TRUE(StepUntil([&] { return ui_.RetryObjectsShown(); }));
+    const auto errors = LogLines(LogType::Error);
+    EXPECT_EQ(errors.size(), 1u);
+    return errors.empty() ? std::string() : errors[0];
+  }
+
   UpdaterUi ui_;
   engine::Component* host_ = nullptr;
   int continued_ = 0;
@@ -359,16 +372,8 @@ TEST_F(RemoteContentUpdaterTest, AFailedDownloadOffersARetryOfTheSameQueue) {
   ConfigureCatalog();
   SendEventsToServer();
   Server().SetFault("/blob.bundle", {.status = 500});
-  LoadScene();
-  Check();
-  ASSERT_TRUE(ui_.Shown(ui_.confirmPanel));
-  ClearLog();
-
-  ASSERT_TRUE(ui_.confirmButton->Press());
-  ASSERT_TRUE(StepUntil([&] { return ui_.RetryObjectsShown(); }));
-  const auto errors = LogLines(LogType::Error);
-  ASSERT_EQ(errors.size(), 1u);
-  EXPECT_TRUE(errors[0].starts_with("Download remote bundles failed: ")) << errors[0];
+  const std::string error = ConfirmAFailingDownload();
+  EXPECT_TRUE(error.starts_with("Download remote bundles failed: ")) << error;
   EXPECT_TRUE(ui_.Shown(ui_.progressPanel));  // the retry objects sit over it
   EXPECT_FALSE(ui_.Shown(ui_.confirmPanel));
   EXPECT_TRUE(ui_.updater->GetObject().ActiveSelf());
@@ -394,6 +399,22 @@ TEST_F(RemoteContentUpdaterTest, AFailedDownloadOffersARetryOfTheSameQueue) {
   EXPECT_EQ(Server().RequestCount("/code.bundle"), 1u);  // arrived the first time, kept in the cache
   ASSERT_TRUE(StepUntil([&] { return !Events().empty(); }));
   EXPECT_EQ(EventNames(), std::vector<std::string>{"zq_hot_update"});
+}
+
+TEST_F(RemoteContentUpdaterTest, ABundleServerThatStallsEndsInTheRetryPanel) {
+  Build(kContent, Files());
+  engine::CatalogSettings settings;
+  settings.publicKey = Keys().publicPem;
+  settings.variables["RemoteContentBase"] = Server().BaseUrl();
+  settings.catalogRequestTimeoutSeconds = 10;
+  settings.bundleRequestTimeoutSeconds = 0;  // as the player runs: no limit on the whole transfer
+  settings.stallSeconds = 1;
+  engine::ContentCatalog::Configure(settings);
+  // A first piece of the body, then nothing while the connection stays open.
+  Server().SetFault("/blob.bundle", {.trickleBytes = 64, .trickleIntervalMs = 600000});
+  const std::string error = ConfirmAFailingDownload();
+  EXPECT_TRUE(error.starts_with("Download remote bundles failed: ")) << error;
+  EXPECT_EQ(continued_, 0);
 }
 
 TEST_F(RemoteContentUpdaterTest, TheUpdatersDestructionEndsAHostedCheckAndDisarmsItsButtons) {

@@ -30,6 +30,10 @@ void BootReport::ReportAnalytics() {
   auto* client = initializer->GetComponent<engine::analytics::AnalyticsClient>();
   const std::string server =
       client != nullptr && !client->Tokens.empty() ? client->Tokens.front().serverUrl : "";
+  if (server.empty() || initializer->ServerList.empty()) {
+    Io->Write("Analytics: no server is set up (no analytics template?); events wait unsent\n");
+    return;
+  }
   Io->Write("Analytics server " + server + " (chosen from " + std::to_string(initializer->ServerList.size()) +
             " hosts)\n");
 }

@@ -9,7 +9,8 @@
 namespace player {
 
 struct PlayerOptions {
-  engine::RunOptions run;
+  // 60 frames a second unless --rate says otherwise: uncapped, the loop would spin a core.
+  engine::RunOptions run{.frameRate = 60};
   bool help = false;
   // --yes: the download confirmation is answered for scripts.
   bool yes = false;

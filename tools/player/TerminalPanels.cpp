@@ -54,21 +54,24 @@ TerminalPanels::Question TerminalPanels::Shown() const {
 }
 
 std::string TerminalPanels::QuestionText(Question question) const {
-  std::string text;
+  // Without the locale's texts each question still says what it asks.
   switch (question) {
-    case Question::Confirm:
-      text = TextOn(Updater->DownloadConfirmInfo);
-      break;
-    case Question::RetryCheck:
-      text = LabelText(RetryCheckText.Get());
-      break;
-    case Question::RetryDownload:
-      text = LabelText(RetryDownloadText.Get());
-      break;
+    case Question::Confirm: {
+      const std::string text = TextOn(Updater->DownloadConfirmInfo);
+      return text.empty() ? "Download the missing game content?" : text;
+    }
+    case Question::RetryCheck: {
+      const std::string text = LabelText(RetryCheckText.Get());
+      return text.empty() ? "The content check failed (see the error above). Check again?" : text;
+    }
+    case Question::RetryDownload: {
+      const std::string text = LabelText(RetryDownloadText.Get());
+      return text.empty() ? "The content download failed (see the error above). Download again?" : text;
+    }
     case Question::None:
       break;
   }
-  return text.empty() ? "Go on?" : text;
+  return {};
 }
 
 engine::Button* TerminalPanels::ButtonOf(Question question) const {

@@ -72,18 +72,20 @@ class PackageUpdaterKillTest : public engine::testing::EngineTest {
     EngineTest::TearDown();
   }
 
-  // Runs the child; with killAfter, kills it that long after its start unless it ended before.
-  Exit RunChild(std::optional<long> killAt = std::nullopt,
-                std::optional<Clock::duration> killAfter = std::nullopt, std::string* output = nullptr) {
+  struct Child {
+    pid_t pid = -1;
+    int output = -1;
+  };
+
+  Child Spawn(const std::vector<std::string>& extra) {
     int pipeFds[2];
     EXPECT_EQ(::pipe(pipeFds), 0);
     std::vector<std::string> args{WRENFEL_UPDATE_CHILD, DataFolder().string(), ShippedFolder().string(),
                                   server_->BaseUrl(),   Pack::SaltOf(kOld),    kOld.appVersion};
-    if (killAt) args.push_back(std::to_string(*killAt));
+    args.insert(args.end(), extra.begin(), extra.end());
     std::vector<char*> argv;
     for (auto& arg : args) argv.push_back(arg.data());
     argv.push_back(nullptr);
-    const auto start = Clock::now();
     pid_t pid = ::fork();
     if (pid == 0) {
       ::dup2(pipeFds[1], STDOUT_FILENO);
@@ -92,27 +94,67 @@ class PackageUpdaterKillTest : public engine::testing::EngineTest {
       ::_exit(127);
     }
     ::close(pipeFds[1]);
-    int status = 0;
-    for (;;) {
-      pid_t done = ::waitpid(pid, &status, killAfter ? WNOHANG : 0);
-      if (done == pid || (done < 0 && errno != EINTR)) break;
-      if (killAfter && Clock::now() - start >= *killAfter) {
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, &status, 0);
-        break;
-      }
-      std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
+    return {pid, pipeFds[0]};
+  }
+
+  static Exit Reap(const Child& child, int status, std::string* output) {
     std::string text;
     char buffer[256];
-    for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;)
+    for (ssize_t n; (n = ::read(child.output, buffer, sizeof buffer)) > 0;)
       text.append(buffer, static_cast<size_t>(n));
-    ::close(pipeFds[0]);
+    ::close(child.output);
     if (output) *output = text;
     Exit exit;
     exit.killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
     exit.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return exit;
+  }
+
+  // Runs the child; with killAfter, kills it that long after its start unless it ended before.
+  Exit RunChild(std::optional<long> killAt = std::nullopt,
+                std::optional<Clock::duration> killAfter = std::nullopt, std::string* output = nullptr) {
+    std::vector<std::string> extra;
+    if (killAt) extra.push_back(std::to_string(*killAt));
+    const auto start = Clock::now();
+    Child child = Spawn(extra);
+    int status = 0;
+    for (;;) {
+      pid_t done = ::waitpid(child.pid, &status, killAfter ? WNOHANG : 0);
+      if (done == child.pid || (done < 0 && errno != EINTR)) break;
+      if (killAfter && Clock::now() - start >= *killAfter) {
+        ::kill(child.pid, SIGKILL);
+        ::waitpid(child.pid, &status, 0);
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    return Reap(child, status, output);
+  }
+
+  // Runs the child with every commit step slowed by stepDelay and kills it killAfter after the
+  // commit's first step (once the child has said so), unless it ended before.
+  Exit RunChildKilledInCommit(std::chrono::microseconds stepDelay, std::chrono::microseconds killAfter) {
+    Child child = Spawn({"-1", std::to_string(stepDelay.count())});
+    std::string seen;
+    char c;
+    while (seen.find("commit") == std::string::npos && ::read(child.output, &c, 1) == 1) seen += c;
+    if (seen.find("commit") != std::string::npos) {
+      std::this_thread::sleep_for(killAfter);
+      ::kill(child.pid, SIGKILL);
+    }
+    int status = 0;
+    while (::waitpid(child.pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return Reap(child, status, nullptr);
+  }
+
+  // A child with the given mode word, run to its end.
+  Exit Spawned(const std::string& mode) {
+    Child child = Spawn({mode});
+    int status = 0;
+    while (::waitpid(child.pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return Reap(child, status, nullptr);
   }
 
   // What a kill may leave: under each package name a whole package of the old or the new set,
@@ -133,6 +175,27 @@ class PackageUpdaterKillTest : public engine::testing::EngineTest {
       const std::string* after = new_.manifest.FindHash(name);
       if ((before == nullptr || *before != digest) && (after == nullptr || *after != digest))
         return ::testing::AssertionFailure() << name << " holds " << digest << ", a package of neither set";
+    }
+    return ::testing::AssertionSuccess();
+  }
+
+  // What a start reads: one whole set, its manifest with every package it lists and no other.
+  ::testing::AssertionResult WhollyOneSet() const {
+    std::string text = ReadFile(DataFolder() / "Packages.manifest");
+    const Pack::PackSummary* set = text == old_.manifestText   ? &old_
+                                   : text == new_.manifestText ? &new_
+                                                               : nullptr;
+    if (set == nullptr) return ::testing::AssertionFailure() << "a manifest of neither set";
+    const char* which = set == &old_ ? "old" : "new";
+    for (const auto& [name, hash] : set->manifest.PackageHash) {
+      fs::path file = DataFolder() / "Packages" / name;
+      if (!fs::exists(file) || Hash::FileMD5(file.string()) != hash)
+        return ::testing::AssertionFailure() << "the " << which << " manifest over another " << name;
+    }
+    for (const auto& entry : fs::directory_iterator(DataFolder() / "Packages")) {
+      std::string name = entry.path().filename().string();
+      if (PackageManifest::IsPackageFileName(name) && set->manifest.FindHash(name) == nullptr)
+        return ::testing::AssertionFailure() << name << " is not of the " << which << " set";
     }
     return ::testing::AssertionSuccess();
   }
@@ -185,6 +248,8 @@ TEST_F(PackageUpdaterKillTest, KilledAtEveryFileStepTheNextStartRepairs) {
     Exit killed = RunChild(step);
     ASSERT_TRUE(killed.killed) << killed.code;
     EXPECT_TRUE(Consistent());
+    ASSERT_EQ(Spawned("extract").code, 0);
+    EXPECT_TRUE(WhollyOneSet());
     EXPECT_EQ(RunChild().code, 0);
     EXPECT_TRUE(HoldsNewSet());
   }
@@ -201,6 +266,24 @@ TEST_F(PackageUpdaterKillTest, KilledAtRandomMomentsOfAFirstStartTheNextStartRep
     fs::remove_all(DataFolder());
     RunChild(std::nullopt, after);
     EXPECT_TRUE(Consistent());
+    EXPECT_EQ(RunChild().code, 0);
+    EXPECT_TRUE(HoldsNewSet());
+  }
+}
+
+TEST_F(PackageUpdaterKillTest, KilledAtRandomMomentsOfASlowedCommitTheNextStartReadsOneSet) {
+  // Each commit step takes 20 ms: the kills land between its renames.
+  constexpr auto kStepDelay = std::chrono::microseconds(20000);
+  std::mt19937 random(20261227);
+  std::uniform_int_distribution<long> moment(0, 12 * kStepDelay.count());
+  for (int round = 0; round < 10; ++round) {
+    const auto after = std::chrono::microseconds(moment(random));
+    SCOPED_TRACE("killed " + std::to_string(after.count()) + " us into the commit");
+    Extracted();
+    RunChildKilledInCommit(kStepDelay, after);
+    EXPECT_TRUE(Consistent());
+    ASSERT_EQ(Spawned("extract").code, 0);
+    EXPECT_TRUE(WhollyOneSet());
     EXPECT_EQ(RunChild().code, 0);
     EXPECT_TRUE(HoldsNewSet());
   }

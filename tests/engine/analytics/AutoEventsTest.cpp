@@ -49,6 +49,34 @@ TEST_F(AutoEventsTest, AllFlagsInstallOnceThenStartAndEndAroundPausesAndQuit) {
             (std::vector<std::string>{"app_start"}));
 }
 
+TEST_F(AutoEventsTest, WhatWaitsAtQuitIsSentWithoutAnotherFrame) {
+  analyticstest::Ingestion ingestion;
+  MakeClient({analyticstest::Token(ingestion.Address(), "game")})->Initialize();
+  auto* analytics = AnalyticsClient::Default();
+  analytics->EnableAutoEvents(AutoEvents::AppStart | AutoEvents::AppEnd);
+  analytics->Track("queued");
+  // No frame runs after the quit notification: the events must be on the server when it returns.
+  engine::Engine::SendQuitNotification();
+  EXPECT_EQ(ingestion.EventNames(), (std::vector<std::string>{"app_start", "queued", "app_end"}));
+}
+
+TEST_F(AutoEventsTest, WhatCannotBeSentAtQuitIsKeptAndSentFirstAtTheNextStart) {
+  analyticstest::Ingestion ingestion;
+  ingestion.Server().SetRefusing(true);
+  MakeClient({analyticstest::Token(ingestion.Address(), "game")})->Initialize();
+  AnalyticsClient::Default()->EnableAutoEvents(AutoEvents::AppStart | AutoEvents::AppEnd);
+  AnalyticsClient::Default()->Track("unsent");
+  engine::Engine::SendQuitNotification();
+  EXPECT_TRUE(ingestion.EventNames().empty());
+
+  // The next start, with the same data folder and a server that answers.
+  ingestion.Server().SetRefusing(false);
+  AnalyticsClient::ResetForTesting();
+  MakeClient({analyticstest::Token(ingestion.Address(), "game")})->Initialize();
+  AnalyticsClient::Default()->Track("next start");
+  EXPECT_EQ(Names(ingestion), (std::vector<std::string>{"app_start", "unsent", "app_end", "next start"}));
+}
+
 TEST_F(AutoEventsTest, OnlyTheEnabledFlagsSendAndAnExceptionOnTheConsoleIsACrash) {
   analyticstest::Ingestion ingestion;
   MakeClient({analyticstest::Token(ingestion.Address())})->Initialize();

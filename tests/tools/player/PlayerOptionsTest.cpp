@@ -31,6 +31,7 @@ TEST_F(PlayerOptionsTest, PlayerSettingsAreTakenAndFlagsNeedNoValue) {
   EXPECT_FALSE(defaults.yes);
   EXPECT_FALSE(defaults.languageGiven);
   EXPECT_TRUE(defaults.contentServer.empty());
+  EXPECT_EQ(defaults.run.frameRate, 60);
 }
 
 TEST_F(PlayerOptionsTest, BadCommandLinesAreRefusedWithTheReason) {

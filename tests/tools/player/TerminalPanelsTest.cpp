@@ -205,6 +205,20 @@ TEST_F(TerminalPanelsTest, APersonAnswersYesOrNoAndIsAskedAgainForAnythingElse) 
   EXPECT_EQ(Screen(), "Download? [y/n] Please answer y or n: Try again? [y/n] Try again? [y/n] Stopping.\n");
 }
 
+TEST_F(TerminalPanelsTest, WithoutTheLocaleTextsEachQuestionSaysWhatItAsks) {
+  MakePanels(true, false);
+  Show(confirm_, confirmText_, "");
+  engine::Engine::Step();
+  Type("y\n");
+  engine::Engine::Step(2);
+  confirm_->SetActive(false);
+  Show(retryCheck_, retryCheckText_, "");
+  engine::Engine::Step();
+  EXPECT_EQ(Screen(),
+            "Download the missing game content? [y/n] "
+            "The content check failed (see the error above). Check again? [y/n] ");
+}
+
 TEST_F(TerminalPanelsTest, TheEndOfTheInputCountsAsNo) {
   MakePanels(true, false);
   Show(retryCheck_, retryCheckText_, "Try again?");
