@@ -1,28 +1,14 @@
 #include "Package/TextEncoding.h"
 
+#include "engine/core/Utf8.h"
+
 namespace Wrenfel::Package {
 
 namespace {
 
-constexpr char32_t kReplacement = 0xFFFD;
+using engine::AppendUtf8;
 
-void AppendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
+constexpr char32_t kReplacement = 0xFFFD;
 
 // Length of the well-formed UTF-8 sequence at p, or of its maximal ill-formed prefix as a
 // negative number (Unicode's "maximal subpart" rule: the first byte that cannot continue the

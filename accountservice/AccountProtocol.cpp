@@ -14,10 +14,13 @@
 #include <random>
 #include <stdexcept>
 
-#include "Utility/Hash.h"
 #include "accountservice/AccountBuildSettings.h"
+#include "engine/core/BoundedJson.h"
 #include "engine/core/Console.h"
+#include "engine/core/ProcessState.h"
 #include "engine/crypto/DesCbc.h"
+#include "engine/crypto/Digest.h"
+#include "engine/crypto/Hex.h"
 #include "engine/http/HttpAwait.h"
 #include "engine/http/HttpRequest.h"
 
@@ -29,6 +32,17 @@ std::mutex randomMutex;
 std::function<int()> nonceSource;
 std::function<std::chrono::system_clock::time_point()> clockSource;
 std::atomic<int> liveRequests{0};
+
+// The test sources of nonces and time go back to the real ones.
+void ResetSources() {
+  {
+    std::lock_guard lock(randomMutex);
+    nonceSource = nullptr;
+  }
+  clockSource = nullptr;
+}
+const engine::ProcessState::Holder holder{"Sdk::AccountProtocol", engine::ProcessState::Stage::System,
+                                          &ResetSources};
 
 std::chrono::system_clock::time_point Now() {
   return clockSource ? clockSource() : std::chrono::system_clock::now();
@@ -98,13 +112,10 @@ std::string MessageForCode(int code) {
   }
 }
 
+// The build checks that the setting is 16 hexadecimal digits.
 std::string IvFromHex(std::string_view hex) {
-  std::string bytes;
-  for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
-    auto digit = [](char c) { return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10; };
-    bytes += static_cast<char>(digit(hex[i]) * 16 + digit(hex[i + 1]));
-  }
-  return bytes;
+  auto bytes = engine::crypto::FromHex(hex);
+  return bytes ? std::string(bytes->begin(), bytes->end()) : std::string();
 }
 
 // Keeps the count of live requests in step with the request it owns.
@@ -172,10 +183,7 @@ bool AccountProtocol::OrdinalLess(std::string_view a, std::string_view b) {
 }
 
 std::string AccountProtocol::MD5Hash(std::string_view text) {
-  std::string hex = Wrenfel::Hash::MD5Sum(text);
-  for (char& c : hex)
-    if (c >= 'a' && c <= 'f') c = static_cast<char>(c - 'a' + 'A');
-  return hex;
+  return engine::crypto::HexUpper(engine::crypto::DigestOf(engine::crypto::DigestKind::Md5, text));
 }
 
 namespace {
@@ -233,7 +241,7 @@ std::string AccountProtocol::CheckError(const engine::HttpResponse& response) {
   } else if (response.body.empty()) {
     message = kOther;
   } else {
-    auto reply = nlohmann::json::parse(response.body, nullptr, false);
+    auto reply = engine::ReadBoundedJson<nlohmann::json>(response.body).value;
     if (reply.is_discarded() || !reply.is_object()) {
       message = kReplyNotJson;
     } else if (auto found = reply.find("code"); found == reply.end() || !CodeOf(*found)) {

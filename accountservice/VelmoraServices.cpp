@@ -7,8 +7,10 @@
 
 #include "accountservice/AccountBuildSettings.h"
 #include "accountservice/AccountProtocol.h"
+#include "engine/core/BoundedJson.h"
 #include "engine/core/Console.h"
 #include "engine/core/Object.h"
+#include "engine/core/ProcessState.h"
 #include "engine/core/Resources.h"
 
 namespace {
@@ -32,6 +34,9 @@ State& S() {
   static State state;
   return state;
 }
+
+const engine::ProcessState::Holder holder{"VelmoraServices", engine::ProcessState::Stage::System,
+                                          [] { S() = State{}; }};
 
 // A text member of the settings asset; empty when absent or not a text.
 std::string SettingText(const nlohmann::json& asset, const char* name) {
@@ -72,7 +77,10 @@ std::optional<std::string> MemberText(const nlohmann::json& object, const char* 
   return found == object.end() ? std::nullopt : TextOf(*found);
 }
 
-nlohmann::json ParseReply(const std::string& body) { return nlohmann::json::parse(body, nullptr, false); }
+// A reply body from the service; a discarded value when it is not JSON, too large or too deep.
+nlohmann::json ParseReply(const std::string& body) {
+  return engine::ReadBoundedJson<nlohmann::json>(body).value;
+}
 
 void Call(const VelmoraServices::Callback& callback, int code, const std::string& text) {
   if (callback) callback(code, text);

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "engine/core/ProcessState.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/GridLayout.h"
 #include "engine/ui/LayoutRect.h"
@@ -14,6 +15,8 @@ engine::Ref<ScroolTest>& Live() {
   static engine::Ref<ScroolTest> live;
   return live;
 }
+const engine::ProcessState::Holder holder{"ScroolTest", engine::ProcessState::Stage::System,
+                                          [] { Live().Reset(); }};
 
 // The first component of type T on the object or below it, depth first.
 template <class T>

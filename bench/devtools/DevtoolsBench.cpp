@@ -31,8 +31,8 @@ void ResetEngine();
 
 namespace {
 
+// The reset closes the display of the previous run too.
 void FreshDisplay() {
-  engine::Display::Close();
   engine::testing::ResetEngine();
   engine::Console::SetEcho(false);
   engine::Display::Open({engine::DisplayMode::Headless, 1280, 720, "bench"});

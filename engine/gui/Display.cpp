@@ -14,6 +14,7 @@
 #include "engine/core/Console.h"
 #include "engine/core/FrameHooks.h"
 #include "engine/core/Input.h"
+#include "engine/core/ProcessState.h"
 #include "engine/core/Screen.h"
 #include "engine/core/Time.h"
 #include "engine/gui/GuiInternal.h"
@@ -51,6 +52,13 @@ DisplayState& D() {
   static DisplayState state;
   return state;
 }
+
+// Closes the display and forgets the clear colour, before the frame hooks it uses go.
+void ResetDisplay() {
+  Display::Close();
+  D() = DisplayState{};
+}
+const ProcessState::Holder holder{"engine::Display", ProcessState::Stage::Services, &ResetDisplay};
 
 void PumpWindowEvents();
 FrameHookSlot& EventPump() {

@@ -9,6 +9,7 @@
 
 #include "engine/core/Console.h"
 #include "engine/core/Input.h"
+#include "engine/core/ProcessState.h"
 #include "engine/gui/Display.h"
 #include "engine/gui/GuiInternal.h"
 
@@ -19,6 +20,10 @@ GuiPassState& PassState() {
   static GuiPassState state;
   return state;
 }
+
+namespace {
+const ProcessState::Holder holder{"engine::Gui", ProcessState::Stage::Services, [] { PassState() = {}; }};
+}  // namespace
 
 }  // namespace detail
 

@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "engine/core/Utf8.h"
 #include "engine/java/JavaError.h"
 
 namespace engine::java {
@@ -34,24 +35,6 @@ jmethodID Method(JNIEnv* env, jclass cls, const char* name, const char* sig, boo
     ThrowJava("java.lang.NoSuchMethodError", std::string(name) + sig);
   }
   return id;
-}
-
-void AppendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
 }
 
 // UTF-8 to UTF-16; a broken sequence becomes U+FFFD.

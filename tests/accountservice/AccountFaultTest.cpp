@@ -14,7 +14,6 @@
 namespace {
 
 using accounttest::Answer;
-using accounttest::StepUntil;
 using Sdk::AccountProtocol;
 
 std::string Encrypted(const std::string& plain, const std::string& key) {
@@ -25,16 +24,11 @@ class AccountFaultTest : public engine::testing::EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
-    engine::HttpClient::ResetForTests();
     server_.Start();
     std::ofstream(ResourcesFolder() / "AdManagerSettings.json") << nlohmann::json{
         {"AndroidGameId", accounttest::kGameId},
         {"AndroidGameSecret", accounttest::kGameKey}}.dump();
     VelmoraServices::ResetForTesting(server_.BaseUrl(), server_.BaseUrl());
-  }
-  void TearDown() override {
-    engine::HttpClient::ResetForTests();
-    EngineTest::TearDown();
   }
   void Reply(const std::string& path, std::string body) {
     server_.AddHandler(path, [body](const testserver::RecordedRequest&) {

@@ -73,12 +73,8 @@ TEST(AccountProtocolTest, WritesCompactJsonWithTheRequestsEscaping) {
   EXPECT_EQ(withToken.ToLoggedJson("token"), R"({"userid":"u","gameid":"g"})");
 }
 
-class ClockTest : public ::testing::Test {
+class ClockTest : public engine::testing::EngineTest {
  protected:
-  void TearDown() override {
-    AccountProtocol::SetClockForTesting({});
-    AccountProtocol::SetNonceSourceForTesting({});
-  }
   static void At(std::int64_t micros) {
     AccountProtocol::SetClockForTesting(
         [micros] { return std::chrono::system_clock::time_point(std::chrono::microseconds(micros)); });

@@ -83,17 +83,6 @@ class ReferenceService {
   std::unique_ptr<accountserver::AccountServer> server_;
 };
 
-// Steps frames until done() (at most a generous limit, so a broken test ends).
-inline bool StepUntil(const std::function<bool()>& done) {
-  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    engine::Engine::Step();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
-}
-
 // A two-value answer, filled by a callback.
 struct Answer {
   int calls = 0;

@@ -15,7 +15,6 @@
 namespace {
 
 using accounttest::Answer;
-using accounttest::StepUntil;
 using Names = std::vector<std::string>;
 
 const Names kEnvelope = {"nonce", "timestamp", "gameid", "sign"};
@@ -29,16 +28,12 @@ class VelmoraServicesTest : public engine::testing::EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
-    engine::HttpClient::ResetForTests();
     service_ = std::make_unique<accounttest::ReferenceService>(DataFolder() / "service");
     engine::HttpClient::SetCaBundle(service_->Certificate().string());
     WriteSettings(accounttest::kGameId, accounttest::kGameKey);
     VelmoraServices::ResetForTesting(service_->BaseUrl(), service_->BaseUrl() + "/root");
   }
   void TearDown() override {
-    engine::HttpClient::ResetForTests();
-    Sdk::AccountProtocol::SetClockForTesting({});
-    Sdk::AccountProtocol::SetNonceSourceForTesting({});
     service_.reset();
     EngineTest::TearDown();
   }

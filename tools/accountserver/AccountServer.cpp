@@ -2,7 +2,6 @@
 
 #include <httplib.h>
 #include <openssl/crypto.h>
-#include <openssl/evp.h>
 #include <sys/socket.h>
 
 #include <algorithm>
@@ -14,7 +13,10 @@
 #include <thread>
 #include <unordered_set>
 
+#include "engine/core/BoundedJson.h"
 #include "engine/crypto/DesCbc.h"
+#include "engine/crypto/Digest.h"
+#include "engine/crypto/Hex.h"
 #include "tools/accountserver/AccountStore.h"
 #include "tools/accountserver/Pages.h"
 #include "tools/server/SelfSignedCertificate.h"
@@ -60,16 +62,7 @@ std::u16string ToUtf16(const std::string& text) {
 }
 
 std::string Md5Upper(const std::string& text) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int length = 0;
-  EVP_Digest(text.data(), text.size(), digest, &length, EVP_md5(), nullptr);
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string hex;
-  for (unsigned int i = 0; i < length; ++i) {
-    hex += kHex[digest[i] >> 4];
-    hex += kHex[digest[i] & 15];
-  }
-  return hex;
+  return engine::crypto::HexUpper(engine::crypto::DigestOf(engine::crypto::DigestKind::Md5, text));
 }
 
 std::string Reply(int code, const std::string& msg) { return Json{{"code", code}, {"msg", msg}}.dump(); }
@@ -306,7 +299,8 @@ std::string AccountServer::Impl::Endpoint(const std::string& path, const Json& b
 
 std::string AccountServer::Impl::Answer(const std::string& path, const std::string& text) {
   if (options.observer) options.observer(path, text);
-  Json body = Json::parse(text, nullptr, false);
+  // A body too large or nested too deep is refused as one that is not JSON.
+  Json body = engine::ReadBoundedJson<Json>(text).value;
   std::string gameid = "?";
   try {
     if (body.is_discarded() || !body.is_object()) throw Refusal{4000, "the body is not a JSON object"};

@@ -1,25 +1,21 @@
 #include "tools/accountserver/AccountStore.h"
 
-#include <openssl/rand.h>
-
+#include <cstdint>
 #include <stdexcept>
 #include <utility>
+#include <vector>
+
+#include "engine/crypto/Hex.h"
+#include "engine/crypto/Random.h"
 
 namespace accountserver {
 
 namespace {
 
 std::string RandomHex(std::size_t bytes) {
-  std::string raw(bytes, '\0');
-  if (RAND_bytes(reinterpret_cast<unsigned char*>(raw.data()), static_cast<int>(bytes)) != 1)
-    throw std::runtime_error("store: no random bytes");
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string hex;
-  for (unsigned char c : raw) {
-    hex += kHex[c >> 4];
-    hex += kHex[c & 15];
-  }
-  return hex;
+  std::vector<std::uint8_t> raw(bytes);
+  engine::crypto::RandomBytes(raw);
+  return engine::crypto::HexLower(raw);
 }
 
 // A token in the usual 8-4-4-4-12 form.

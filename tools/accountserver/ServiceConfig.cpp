@@ -1,10 +1,10 @@
 #include "tools/accountserver/ServiceConfig.h"
 
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 
-#include "engine/catalog/Digest.h"
+#include "engine/core/BoundedJson.h"
+#include "engine/core/Files.h"
+#include "engine/crypto/Hex.h"
 
 namespace accountserver {
 
@@ -32,7 +32,7 @@ nlohmann::json ObjectOf(const nlohmann::json& game, const char* name) {
 }  // namespace
 
 ServiceConfig ServiceConfig::Parse(const std::string& text) {
-  auto json = nlohmann::json::parse(text, nullptr, false);
+  auto json = engine::ReadBoundedJson<nlohmann::json>(text).value;
   if (json.is_discarded() || !json.is_object()) Fail("the file is not a JSON object");
   ServiceConfig config;
   if (auto window = json.find("timeWindowSeconds"); window != json.end()) {
@@ -41,9 +41,9 @@ ServiceConfig ServiceConfig::Parse(const std::string& text) {
     config.timeWindow = std::chrono::seconds(window->get<long long>());
   }
   std::string iv = json.contains("desIv") ? Text(json, "desIv", true) : "1234567890ABCDEF";
-  auto bytes = engine::FromHex(iv);
-  if (!bytes || bytes.Value().size() != 8) Fail("\"desIv\" must be 16 hexadecimal digits");
-  config.desIv = bytes.Value();
+  auto bytes = engine::crypto::FromHex(iv);
+  if (!bytes || bytes->size() != 8) Fail("\"desIv\" must be 16 hexadecimal digits");
+  config.desIv.assign(bytes->begin(), bytes->end());
   auto games = json.find("games");
   if (games == json.end() || !games->is_array() || games->empty()) Fail("\"games\" must be a list of games");
   for (const auto& entry : *games) {
@@ -65,9 +65,13 @@ ServiceConfig ServiceConfig::Parse(const std::string& text) {
 }
 
 ServiceConfig ServiceConfig::Load(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) Fail("cannot read " + file.string());
-  return Parse(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+  std::string text;
+  try {
+    text = engine::ReadFileText(file);
+  } catch (const std::filesystem::filesystem_error&) {
+    Fail("cannot read " + file.string());
+  }
+  return Parse(text);
 }
 
 }  // namespace accountserver

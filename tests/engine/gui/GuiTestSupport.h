@@ -27,14 +27,6 @@ namespace engine::testing {
 
 class GuiTest : public EngineTest {
  protected:
-  void SetUp() override {
-    EngineTest::SetUp();
-    Display::SetClearColor(0, 0, 0);
-  }
-  void TearDown() override {
-    Display::Close();
-    EngineTest::TearDown();
-  }
   void OpenHeadless(int width, int height) { Display::Open({DisplayMode::Headless, width, height, "test"}); }
 };
 

@@ -21,14 +21,7 @@ using engine::java::JavaException;
 using engine::java::JavaObject;
 using engine::java::Jvm;
 
-class InteropTest : public engine::java::testing::JavaTest {
- protected:
-  void SetUp() override {
-    JavaTest::SetUp();
-    overloads = JavaClass::Find("org.wrenfel.enginetest.Overloads");
-  }
-  JavaClass overloads;
-};
+class InteropTest : public engine::java::testing::OverloadsTest {};
 
 TEST(JvmStartTest, WithoutAUsableJvmTheErrorIsClearAndNothingCrashes) {
   if (Jvm::IsRunning()) GTEST_SKIP() << "a JVM already runs in this process";

@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "engine/core/TestSupport.h"
+#include "engine/java/JavaObject.h"
 #include "engine/java/Jvm.h"
 
 namespace engine::java::testing {
@@ -26,6 +27,16 @@ class JavaTest : public engine::testing::EngineTest {
     EngineTest::SetUp();
     EnsureTestJvm();
   }
+};
+
+// With the test jar's class of overloaded methods and fields at hand.
+class OverloadsTest : public JavaTest {
+ protected:
+  void SetUp() override {
+    JavaTest::SetUp();
+    overloads = JavaClass::Find("org.wrenfel.enginetest.Overloads");
+  }
+  JavaClass overloads;
 };
 
 }  // namespace engine::java::testing

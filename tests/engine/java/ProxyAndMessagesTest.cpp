@@ -23,14 +23,7 @@ using engine::java::JavaObject;
 using engine::java::JavaProxy;
 using engine::java::JavaValue;
 
-class ProxyTest : public engine::java::testing::JavaTest {
- protected:
-  void SetUp() override {
-    JavaTest::SetUp();
-    overloads = JavaClass::Find("org.wrenfel.enginetest.Overloads");
-  }
-  JavaClass overloads;
-};
+class ProxyTest : public engine::java::testing::OverloadsTest {};
 
 TEST_F(ProxyTest, AProxyIsCalledFromManyJavaThreadsAtOnce) {
   std::atomic<int> calls{0};

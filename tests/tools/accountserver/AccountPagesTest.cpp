@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "tests/accountservice/AccountTestSupport.h"
+#include "tests/engine/TempFolderTest.h"
 #include "tests/tools/accountserver/Browser.h"
 #include "tests/tools/accountserver/SignedClient.h"
 
@@ -14,23 +15,22 @@ namespace {
 using accounttest::DumpDom;
 using accounttest::SignedClient;
 
-class AccountPagesTest : public ::testing::Test {
+class AccountPagesTest : public engine::testing::TempFolderTest {
  protected:
+  AccountPagesTest() : TempFolderTest("wrenfel-accountpages") {}
   void SetUp() override {
+    TempFolderTest::SetUp();
     if (!accounttest::HaveBrowser()) GTEST_SKIP() << "no chromium";
-    folder_ = std::filesystem::temp_directory_path() / ("wrenfel-accountpages-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(folder_);
-    service_ = std::make_unique<accounttest::ReferenceService>(folder_);
+    service_ = std::make_unique<accounttest::ReferenceService>(dir_);
   }
   void TearDown() override {
     service_.reset();
-    std::filesystem::remove_all(folder_);
+    TempFolderTest::TearDown();
   }
   SignedClient Client() {
     return SignedClient(service_->Server().Port(), service_->Certificate().string(), accounttest::kGameId,
                         accounttest::kGameKey);
   }
-  std::filesystem::path folder_;
   std::unique_ptr<accounttest::ReferenceService> service_;
 };
 
@@ -46,7 +46,7 @@ TEST_F(AccountPagesTest, TheFeedbackPageShowsThePlayerAndTheAttachedData) {
       service_->BaseUrl() +
       "/pages/feedbackserve/feedbackserve.html?gameid=1001&clientuserid=" + player.userid +
       "&appver=1.4.2&device=Android&lang=CN";
-  const std::string dom = DumpDom(url, folder_ / "profile-feedback");
+  const std::string dom = DumpDom(url, dir_ / "profile-feedback");
   ASSERT_NE(dom.find("<h1>Feedback</h1>"), std::string::npos) << dom;
   EXPECT_NE(dom.find("Wrenfel Test"), std::string::npos);
   EXPECT_NE(dom.find("<td id=\"userid\">" + player.userid + "</td>"), std::string::npos) << dom;
@@ -60,7 +60,7 @@ TEST_F(AccountPagesTest, TheFeedbackPageShowsThePlayerAndTheAttachedData) {
       DumpDom(service_->BaseUrl() +
                   "/pages/feedbackserve/feedbackserve.html?gameid=1001&clientuserid=&appver="
                   "1.0&device=Android&lang=CN",
-              folder_ / "profile-anonymous");
+              dir_ / "profile-anonymous");
   EXPECT_NE(anonymous.find("(not signed in)"), std::string::npos) << anonymous;
   EXPECT_NE(anonymous.find("Nothing attached yet."), std::string::npos);
 }
@@ -75,7 +75,7 @@ TEST_F(AccountPagesTest, TheLeaderboardPageRanksTheScoresAndMarksThePlayer) {
   }
   const std::string url =
       service_->BaseUrl() + "/ranking/index?gameid=1001&userid=" + players[2].userid + "&rankid=season1";
-  const std::string dom = DumpDom(url, folder_ / "profile-board");
+  const std::string dom = DumpDom(url, dir_ / "profile-board");
   ASSERT_NE(dom.find("<h1>Leaderboard season1</h1>"), std::string::npos) << dom;
   EXPECT_NE(dom.find("Your rank: 2 of 3, score 700"), std::string::npos) << dom;
   const auto first = dom.find("board-1"), second = dom.find("board-2"), third = dom.find("board-0");
@@ -86,7 +86,7 @@ TEST_F(AccountPagesTest, TheLeaderboardPageRanksTheScoresAndMarksThePlayer) {
       << dom;
 
   const std::string unknown =
-      DumpDom(service_->BaseUrl() + "/ranking/index?gameid=42&userid=&rankid=x", folder_ / "profile-unknown");
+      DumpDom(service_->BaseUrl() + "/ranking/index?gameid=42&userid=&rankid=x", dir_ / "profile-unknown");
   EXPECT_NE(unknown.find("unknown game"), std::string::npos) << unknown;
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/accountservice/AccountTestSupport.h"
+#include "tests/engine/TempFolderTest.h"
 #include "tests/tools/accountserver/SignedClient.h"
 
 extern char** environ;
@@ -73,13 +74,15 @@ class ServiceProcess {
   std::string cert_;
 };
 
-TEST(AccountServerKillTest, EveryAcknowledgedSyncSurvivesAKill) {
+class AccountServerKillTest : public engine::testing::TempFolderTest {
+ protected:
+  AccountServerKillTest() : TempFolderTest("wrenfel-accountkill") {}
+};
+
+TEST_F(AccountServerKillTest, EveryAcknowledgedSyncSurvivesAKill) {
   // Writes to the killed service's sockets must fail, not end the test.
   signal(SIGPIPE, SIG_IGN);
-  const auto folder =
-      std::filesystem::temp_directory_path() / ("wrenfel-accountkill-" + std::to_string(::getpid()));
-  std::filesystem::remove_all(folder);
-  std::filesystem::create_directories(folder);
+  const auto folder = dir_;
   std::ofstream(folder / "config.json") << accounttest::kConfig;
 
   constexpr int kUsers = 12;
@@ -133,7 +136,6 @@ TEST(AccountServerKillTest, EveryAcknowledgedSyncSurvivesAKill) {
     EXPECT_GE(stored.version, acknowledged[u].load()) << "user " << u;
     EXPECT_EQ(stored.archive, ArchiveOf(u, stored.version)) << "user " << u << " holds a whole archive";
   }
-  std::filesystem::remove_all(folder);
 }
 
 }  // namespace

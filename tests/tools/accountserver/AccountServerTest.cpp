@@ -8,31 +8,27 @@
 #include <vector>
 
 #include "tests/accountservice/AccountTestSupport.h"
+#include "tests/engine/TempFolderTest.h"
 #include "tests/tools/accountserver/SignedClient.h"
 
 namespace {
 
 using accounttest::SignedClient;
 
-class AccountServerTest : public ::testing::Test {
+class AccountServerTest : public engine::testing::EngineTest {
  protected:
   void SetUp() override {
-    folder_ = std::filesystem::temp_directory_path() /
-              ("wrenfel-accountserver-" + std::to_string(::getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(folder_);
-    service_ = std::make_unique<accounttest::ReferenceService>(folder_);
+    EngineTest::SetUp();
+    service_ = std::make_unique<accounttest::ReferenceService>(DataFolder() / "service");
   }
   void TearDown() override {
-    Sdk::AccountProtocol::SetClockForTesting({});
     service_.reset();
-    std::filesystem::remove_all(folder_);
+    EngineTest::TearDown();
   }
   SignedClient Client(const std::string& key = accounttest::kGameKey,
                       const std::string& gameid = accounttest::kGameId) {
     return SignedClient(service_->Server().Port(), service_->Certificate().string(), gameid, key);
   }
-  std::filesystem::path folder_;
   std::unique_ptr<accounttest::ReferenceService> service_;
 };
 
@@ -121,10 +117,13 @@ TEST_F(AccountServerTest, ScoresKeepTheBestPerRankingAndRankApart) {
   EXPECT_EQ(rank(players[1], "daily")["rank"], 0) << "rankings are apart";
 }
 
-TEST(AccountServerLogTest, TheLogNamesNeitherKeysNorTokens) {
-  const auto folder =
-      std::filesystem::temp_directory_path() / ("wrenfel-accountlog-" + std::to_string(::getpid()));
-  std::filesystem::remove_all(folder);
+class AccountServerLogTest : public engine::testing::TempFolderTest {
+ protected:
+  AccountServerLogTest() : TempFolderTest("wrenfel-accountlog") {}
+};
+
+TEST_F(AccountServerLogTest, TheLogNamesNeitherKeysNorTokens) {
+  const auto folder = dir_;
   char* text = nullptr;
   std::size_t size = 0;
   FILE* log = open_memstream(&text, &size);
@@ -158,7 +157,6 @@ TEST(AccountServerLogTest, TheLogNamesNeitherKeysNorTokens) {
   for (const std::string& secret :
        {std::string(accounttest::kGameKey), std::string("badkey12"), token, std::string("wrong-token-value")})
     EXPECT_EQ(logged.find(secret), std::string::npos) << logged;
-  std::filesystem::remove_all(folder);
 }
 
 }  // namespace
