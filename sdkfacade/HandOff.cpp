@@ -26,6 +26,7 @@ struct Entry {
 struct Queue {
   std::mutex mutex;
   std::vector<Entry> incoming;
+  std::vector<Entry> batch;  // the pump's, on the main thread
   std::atomic<std::thread::id> mainThread{};
 };
 
@@ -34,28 +35,37 @@ Queue& Q() {
   return queue;
 }
 
+void Run(Entry& entry) {
+  try {
+    if (entry.action) entry.action();
+  } catch (const std::exception& e) {
+    engine::Console::Exception(e.what(), "SdkFuc.RunMain");
+  } catch (...) {
+    engine::Console::Exception("unknown error", "SdkFuc.RunMain");
+  }
+}
+
+// Main thread. The batch's buffer goes back to the posters once emptied, so a steady stream of
+// hand-offs allocates nothing but its actions.
 void Pump() {
   Queue& q = Q();
   const std::uint64_t frame = engine::Time::FrameCount();
-  std::vector<Entry> batch;
+  std::vector<Entry>& batch = q.batch;
   {
     std::lock_guard lock(q.mutex);
     batch.swap(q.incoming);
   }
+  const std::size_t used = batch.size();
   std::vector<Entry> later;
   for (auto& entry : batch) {
-    if (entry.frame != 0 && entry.frame >= frame) {
+    if (entry.frame != 0 && entry.frame >= frame)
       later.push_back(std::move(entry));
-      continue;
-    }
-    try {
-      if (entry.action) entry.action();
-    } catch (const std::exception& e) {
-      engine::Console::Exception(e.what(), "SdkFuc.RunMain");
-    } catch (...) {
-      engine::Console::Exception("unknown error", "SdkFuc.RunMain");
-    }
+    else
+      Run(entry);
   }
+  batch.clear();
+  // A burst leaves a large buffer behind; a quieter frame gives it back.
+  if (batch.capacity() > 65536 && used < batch.capacity() / 4) std::vector<Entry>().swap(batch);
   if (!later.empty()) {
     std::lock_guard lock(q.mutex);
     later.insert(later.end(), std::make_move_iterator(q.incoming.begin()),
@@ -71,7 +81,8 @@ engine::FrameHookSlot& Slot() {
 
 void Reset() {
   std::lock_guard lock(Q().mutex);
-  Q().incoming.clear();
+  std::vector<Entry>().swap(Q().incoming);
+  std::vector<Entry>().swap(Q().batch);
 }
 
 const engine::ProcessState::Holder holder{"Sdk::HandOff", engine::ProcessState::Stage::System, &Reset};
