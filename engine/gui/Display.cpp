@@ -176,6 +176,13 @@ void CreateTarget(const DisplayOptions& options) {
     d.renderer = SDL_CreateRenderer(d.window, -1, SDL_RENDERER_SOFTWARE);
     SDL_StartTextInput();
   } else {
+    // The software renderer's own limit, checked here rather than by an allocation that may take
+    // down the process.
+    constexpr int kMaxSide = 16384;
+    if (options.width > kMaxSide || options.height > kMaxSide)
+      throw DisplayError("Cannot make the headless surface: " + std::to_string(options.width) + " x " +
+                         std::to_string(options.height) + " is over the " + std::to_string(kMaxSide) +
+                         " pixels a side it takes");
     d.surface = SDL_CreateRGBSurfaceWithFormat(0, options.width, options.height, 32, SDL_PIXELFORMAT_RGBA32);
     if (!d.surface) throw DisplayError(std::string("Cannot make the headless surface: ") + SDL_GetError());
     d.renderer = SDL_CreateSoftwareRenderer(d.surface);

@@ -85,7 +85,7 @@ class FennickMobileServicesEditorTest : public bridgetest::BridgeTest {
   }
   // Steps frames until count events were heard.
   void WaitForEvents(std::size_t count = 1) {
-    ASSERT_TRUE(accounttest::StepUntil([&] { return heard_.size() >= count; }));
+    ASSERT_TRUE(StepUntil([&] { return heard_.size() >= count; }));
     engine::Engine::Step(2);
     EXPECT_EQ(heard_.size(), count);
   }
@@ -334,7 +334,7 @@ TEST_F(FennickMobileServicesEditorTest, AnAnswerWithNoReceiverLeftIsDroppedWithA
   engine::DestroyImmediate(engine::FindObject("FennickMobileServices"));
   ASSERT_EQ(S::Instance(), nullptr);
   auto warnings = [this] { return Count(engine::LogType::Warning); };
-  ASSERT_TRUE(accounttest::StepUntil([&] { return warnings() >= 3; }));
+  ASSERT_TRUE(StepUntil([&] { return warnings() >= 3; }));
   engine::Engine::Step(2);
   EXPECT_EQ(warnings(), 3u);
   EXPECT_EQ(Count(engine::LogType::Exception), 0u) << "no completion failed";

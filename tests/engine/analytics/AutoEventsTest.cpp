@@ -71,7 +71,7 @@ TEST_F(AutoEventsTest, WhatCannotBeSentAtQuitIsKeptAndSentFirstAtTheNextStart) {
 
   // The next start, with the same data folder and a server that answers.
   ingestion.Server().SetRefusing(false);
-  AnalyticsClient::ResetForTesting();
+  AnalyticsClient::ResetForTests();
   MakeClient({analyticstest::Token(ingestion.Address(), "game")})->Initialize();
   AnalyticsClient::Default()->Track("next start");
   EXPECT_EQ(Names(ingestion), (std::vector<std::string>{"app_start", "unsent", "app_end", "next start"}));
