@@ -12,6 +12,8 @@ std::string PackageConfig::AppStore;
 std::string PackageConfig::ApiUrl;
 std::vector<std::string> PackageConfig::UpdateUrl;
 int32_t PackageConfig::DownloadRetryCount = 0;
+int32_t PackageConfig::MaxParallelDownloads = PackageConfig::kDefaultMaxParallelDownloads;
+uint64_t PackageConfig::MaxPackageBytes = PackageConfig::kDefaultMaxPackageBytes;
 bool PackageConfig::EnablePackageMode = false;
 std::string PackageConfig::HashSalt;
 std::vector<std::string> PackageConfig::SearchPathList;
@@ -34,6 +36,8 @@ void PackageConfig::ResetForTests() {
   ApiUrl.clear();
   UpdateUrl.clear();
   DownloadRetryCount = 0;
+  MaxParallelDownloads = kDefaultMaxParallelDownloads;
+  MaxPackageBytes = kDefaultMaxPackageBytes;
   EnablePackageMode = false;
   HashSalt.clear();
   SearchPathList.clear();
