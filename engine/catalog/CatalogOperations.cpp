@@ -51,9 +51,14 @@ std::filesystem::path SignaturePath(std::filesystem::path catalog) {
   return catalog;
 }
 
-std::unique_ptr<HttpRequest> StartGet(const std::string& url, int timeoutSeconds) {
+// A catalog digest is 64 hex digits, perhaps with a line break; a signature a short text.
+constexpr std::uint64_t kMaxDigestBytes = 128;
+constexpr std::uint64_t kMaxSignatureBytes = 4096;
+
+std::unique_ptr<HttpRequest> StartGet(const std::string& url, int timeoutSeconds, std::uint64_t maxBytes) {
   auto request = std::make_unique<HttpRequest>(HttpRequest::Method::Get, url);
   if (timeoutSeconds > 0) request->SetTimeout(timeoutSeconds);
+  request->SetMaxBodyBytes(maxBytes);
   request->Send();
   return request;
 }
@@ -204,7 +209,7 @@ void CheckUpdatesOperation::Step() {
     for (const auto& locator : s.locators)
       if (locator->Remote())
         probes_.push_back({locator->Id(), locator->Remote()->hash,
-                           StartGet(locator->Remote()->hash, s.settings.catalogRequestTimeoutSeconds)});
+                           StartGet(locator->Remote()->hash, s.settings.catalogRequestTimeoutSeconds, kMaxDigestBytes)});
   }
   for (const auto& p : probes_)
     if (!p.request->IsDone()) return;
@@ -247,7 +252,8 @@ void UpdateCatalogsOperation::Step() {
       const std::string& url = (*it)->Remote()->catalog;
       int timeout = s.settings.catalogRequestTimeoutSeconds;
       fetches_.push_back(
-          {id, url, StartGet(url, timeout), StartGet(url + std::string(kSignatureSuffix), timeout)});
+          {id, url, StartGet(url, timeout, s.settings.catalogMaxBytes),
+           StartGet(url + std::string(kSignatureSuffix), timeout, kMaxSignatureBytes)});
     }
   }
   for (const auto& f : fetches_)
