@@ -51,8 +51,7 @@ std::filesystem::path SignaturePath(std::filesystem::path catalog) {
   return catalog;
 }
 
-// A catalog digest is 64 hex digits, perhaps with a line break; a signature a short text.
-constexpr std::uint64_t kMaxDigestBytes = 128;
+// A signature is 128 hex digits, perhaps with a line break.
 constexpr std::uint64_t kMaxSignatureBytes = 4096;
 
 std::unique_ptr<HttpRequest> StartGet(const std::string& url, int timeoutSeconds, std::uint64_t maxBytes) {
@@ -209,7 +208,8 @@ void CheckUpdatesOperation::Step() {
     for (const auto& locator : s.locators)
       if (locator->Remote())
         probes_.push_back({locator->Id(), locator->Remote()->hash,
-                           StartGet(locator->Remote()->hash, s.settings.catalogRequestTimeoutSeconds, kMaxDigestBytes)});
+                           StartGet(locator->Remote()->hash, s.settings.catalogRequestTimeoutSeconds,
+                                    s.settings.catalogDigestMaxBytes)});
   }
   for (const auto& p : probes_)
     if (!p.request->IsDone()) return;
@@ -251,9 +251,8 @@ void UpdateCatalogsOperation::Step() {
       if (!IsPlainName(id)) return Fail("The catalog id " + id + " cannot name a cache file");
       const std::string& url = (*it)->Remote()->catalog;
       int timeout = s.settings.catalogRequestTimeoutSeconds;
-      fetches_.push_back(
-          {id, url, StartGet(url, timeout, s.settings.catalogMaxBytes),
-           StartGet(url + std::string(kSignatureSuffix), timeout, kMaxSignatureBytes)});
+      fetches_.push_back({id, url, StartGet(url, timeout, s.settings.catalogMaxBytes),
+                          StartGet(url + std::string(kSignatureSuffix), timeout, kMaxSignatureBytes)});
     }
   }
   for (const auto& f : fetches_)

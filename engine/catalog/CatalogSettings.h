@@ -23,6 +23,8 @@ struct CatalogSettings {
   int catalogRequestTimeoutSeconds = 30;
   // The largest catalog a catalog request takes; a larger one fails the update.
   std::uint64_t catalogMaxBytes = std::uint64_t{32} << 20;
+  // The largest catalog digest a digest request takes (64 hex digits and a line break fit).
+  std::uint64_t catalogDigestMaxBytes = 128;
   // Time limit of each bundle download, in seconds; 0: none.
   int bundleRequestTimeoutSeconds = 0;
 };
