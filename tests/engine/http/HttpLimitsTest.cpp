@@ -1,12 +1,18 @@
 // What a hostile server can make the client do: bodies past their limit, redirects down to plain
 // HTTP or to another host, floods of requests and of connections, a chunk handler that cannot keep up.
+#include <arpa/inet.h>
 #include <dirent.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <memory>
 #include <new>
+#include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/http/HttpClient.h"
@@ -154,20 +160,72 @@ std::size_t OpenSockets() {
   return count;
 }
 
+// A server that answers each connection's first request as if it kept the connection open, then
+// closes it: the client's idle connections end up half-closed, as with a server that drops idle
+// keep-alive connections.
+class DroppingServer {
+ public:
+  DroppingServer() {
+    listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (bind(listener_, reinterpret_cast<sockaddr*>(&address), length) != 0 || listen(listener_, 512) != 0 ||
+        getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+      throw std::runtime_error("cannot listen");
+    port_ = ntohs(address.sin_port);
+    thread_ = std::thread([this] { Serve(); });
+  }
+  ~DroppingServer() {
+    shutdown(listener_, SHUT_RDWR);
+    thread_.join();
+    close(listener_);
+  }
+  std::string Url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
+
+ private:
+  void Serve() {
+    for (;;) {
+      int connection = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+      if (connection < 0) return;
+      std::string request;
+      char buffer[4096];
+      while (request.find("\r\n\r\n") == std::string::npos) {
+        ssize_t n = recv(connection, buffer, sizeof buffer, 0);
+        if (n <= 0) break;
+        request.append(buffer, static_cast<std::size_t>(n));
+      }
+      const std::string answer = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok";
+      (void)!send(connection, answer.data(), answer.size(), MSG_NOSIGNAL);
+      close(connection);
+    }
+  }
+  int listener_ = -1;
+  int port_ = 0;
+  std::thread thread_;
+};
+
 TEST_F(HttpLimitsTest, AFloodOfRequestsAllCompleteWhileIdleConnectionsStayFew) {
+  DroppingServer dropping;
   const std::size_t before = OpenSockets();
   std::vector<std::unique_ptr<HttpRequest>> requests;
-  for (int i = 0; i < 300; ++i) requests.push_back(Get("/small"));
+  for (int i = 0; i < 300; ++i) {
+    requests.push_back(HttpRequest::Get(dropping.Url()));
+    requests.back()->SetTimeout(20);
+  }
   for (auto& r : requests) r->Send();
   EXPECT_EQ(HttpClient::ActiveCount(), requests.size());
   // Requests still waiting for their turn can be aborted and destroyed like any other.
   requests.back()->Abort();
   requests.pop_back();
   ASSERT_TRUE(httptest::PumpUntil([&] { return HttpClient::ActiveCount() == 0; }));
-  for (auto& r : requests) ASSERT_TRUE(r->Response().succeeded) << r->Response().error;
-  EXPECT_EQ(server_.RequestCount("/small"), requests.size());
-  // The server closes each connection; the client keeps only a few idle ones, not one per request.
-  EXPECT_LE(OpenSockets(), before + 16 + 2);
+  for (auto& r : requests) {
+    ASSERT_TRUE(r->Response().succeeded) << r->Response().error;
+    ASSERT_EQ(r->Response().Text(), "ok");
+  }
+  // The client keeps a few idle connections, not one for each request it made.
+  EXPECT_LE(OpenSockets(), before + 16);
 }
 
 class HttpRedirectTest : public httptest::HttpTest {
