@@ -224,8 +224,9 @@ TEST_F(HttpLimitsTest, AFloodOfRequestsAllCompleteWhileIdleConnectionsStayFew) {
     ASSERT_TRUE(r->Response().succeeded) << r->Response().error;
     ASSERT_EQ(r->Response().Text(), "ok");
   }
-  // The client keeps a few idle connections, not one for each request it made.
-  EXPECT_LE(OpenSockets(), before + 16);
+  // The client keeps a few idle connections (16), not one for each request it made; curl's own
+  // wake-up and resolver socket pairs come on top.
+  EXPECT_LE(OpenSockets(), before + 16 + 4);
 }
 
 class HttpRedirectTest : public httptest::HttpTest {
