@@ -13,6 +13,8 @@ std::string PackageConfig::ApiUrl;
 std::vector<std::string> PackageConfig::UpdateUrl;
 int32_t PackageConfig::DownloadRetryCount = 0;
 uint64_t PackageConfig::MaxEntrySize = PackageConfig::kDefaultMaxEntrySize;
+int32_t PackageConfig::MaxParallelDownloads = PackageConfig::kDefaultMaxParallelDownloads;
+uint64_t PackageConfig::MaxPackageBytes = PackageConfig::kDefaultMaxPackageBytes;
 bool PackageConfig::EnablePackageMode = false;
 std::string PackageConfig::HashSalt;
 std::vector<std::string> PackageConfig::SearchPathList;
@@ -36,6 +38,8 @@ void PackageConfig::ResetForTests() {
   UpdateUrl.clear();
   DownloadRetryCount = 0;
   MaxEntrySize = kDefaultMaxEntrySize;
+  MaxParallelDownloads = kDefaultMaxParallelDownloads;
+  MaxPackageBytes = kDefaultMaxPackageBytes;
   EnablePackageMode = false;
   HashSalt.clear();
   SearchPathList.clear();

@@ -20,6 +20,8 @@ class PackageConfig {
   static constexpr std::string_view PackageLock = "Packages.lock";
   // The manifest file.
   static constexpr std::string_view PackageManifest = "Packages.manifest";
+  static constexpr int32_t kDefaultMaxParallelDownloads = 16;
+  static constexpr uint64_t kDefaultMaxPackageBytes = uint64_t{256} << 20;
 
   // Read by nobody in the store; kept for the game modules' build scripts.
   static std::string PreBuildCommand;
@@ -38,6 +40,10 @@ class PackageConfig {
   // buffer is made for it, so a small damaged or hostile package cannot claim gigabytes.
   static uint64_t MaxEntrySize;
   static constexpr uint64_t kDefaultMaxEntrySize = uint64_t{256} << 20;
+  // Package downloads of one update in flight at the same time; the rest wait for a free one.
+  static int32_t MaxParallelDownloads;
+  // The largest package file a download takes; a larger one fails the attempt.
+  static uint64_t MaxPackageBytes;
   // True: the packages live in the writable data folder; false: they are read in place from
   // the shipped folder. The loader reads it once, at its first use.
   static bool EnablePackageMode;

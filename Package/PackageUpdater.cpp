@@ -1,5 +1,6 @@
 #include "Package/PackageUpdater.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <stdexcept>
@@ -72,9 +73,24 @@ void CheckNames(const PackageManifest& manifest) {
 struct DownloadCounts {
   int succeeded = 0;
   int failed = 0;
+  int active = 0;  // downloads holding one of the PackageConfig::MaxParallelDownloads slots
   std::vector<bool> reported;
   std::vector<engine::TaskHandle> tasks;
 };
+
+// Runs a download once one of the update's slots is free, so that a long update list never has
+// more than MaxParallelDownloads requests in flight.
+engine::Task<> InSlot(std::shared_ptr<DownloadCounts> downloads, engine::Task<> download) {
+  DownloadCounts* counts = downloads.get();
+  const int limit = std::max(1, PackageConfig::MaxParallelDownloads);
+  co_await engine::Until([counts, limit] { return counts->active < limit; });
+  ++counts->active;
+  struct Slot {
+    DownloadCounts* counts;
+    ~Slot() { --counts->active; }
+  } slot{counts};
+  co_await std::move(download);
+}
 
 void StepProgress(int count) {
   PackageNotify::SetProgress(PackageNotify::Progress() + (1.0f / static_cast<float>(count)) * 0.8f);
@@ -85,14 +101,16 @@ void StepProgress(int count) {
 // --- Downloads ------------------------------------------------------------------------------------
 
 engine::Task<> PackageUpdater::DownloadWithRetry(std::string url, ReportDownload reportDownload,
-                                                 PackageUpdaterSink* sink) {
+                                                 PackageUpdaterSink* sink, uint64_t maxBytes) {
   int attempts = PackageConfig::DownloadRetryCount;
   for (;;) {
     auto request = engine::HttpRequest::Get(url);
     request->SetTimeout(downloadTimeoutSeconds_);
+    request->SetMaxBodyBytes(maxBytes);
     if (sink != nullptr) {
       sink->Begin();
       request->SetChunkHandler([sink](std::span<const uint8_t> chunk) { sink->Write(chunk); });
+      request->SetBacklogged([sink] { return sink->Backlogged(); });
     }
     co_await *request;
     engine::HttpResponse response = request->TakeResponse();
@@ -136,7 +154,7 @@ engine::Task<> PackageUpdater::DownloadWithRetry(std::string url, ReportDownload
 }
 
 engine::Task<> PackageUpdater::DownloadFile(std::string filePath, ReportDownload reportDownload,
-                                            PackageUpdaterSink* sink) {
+                                            uint64_t maxBytes, PackageUpdaterSink* sink) {
   // The list must not change during an update; a copy keeps a change from pulling it away under
   // the walk all the same.
   const std::vector<std::string> bases = PackageConfig::UpdateUrl;
@@ -144,7 +162,7 @@ engine::Task<> PackageUpdater::DownloadFile(std::string filePath, ReportDownload
     std::optional<engine::HttpResponse> stored;
     co_await DownloadWithRetry(
         JoinUrl(base, filePath), [&stored](engine::HttpResponse& response) { stored = std::move(response); },
-        sink);
+        sink, maxBytes);
     if (stored) {
       reportDownload(*stored);
       co_return;
@@ -164,7 +182,8 @@ engine::Task<> PackageUpdater::DownloadPackage(std::string packagePath, std::str
     // fails and is retried, so a damaged download never reaches the commit.
     PackageUpdaterSink sink(packageTemp, expectedHash);
     co_await DownloadFile(
-        packagePath, [&success](engine::HttpResponse&) { success = true; }, &sink);
+        packagePath, [&success](engine::HttpResponse&) { success = true; }, PackageConfig::MaxPackageBytes,
+        &sink);
   } catch (...) {
     error = std::current_exception();
     success = false;
@@ -175,8 +194,9 @@ engine::Task<> PackageUpdater::DownloadPackage(std::string packagePath, std::str
 
 engine::Task<> PackageUpdater::DownloadPackageManifest(ReportManifest reportManifest) {
   std::string remoteHash;
-  co_await DownloadFile(std::string(PackageManifest::ManifestHashFile),
-                        [&remoteHash](engine::HttpResponse& response) { remoteHash = response.Text(); });
+  co_await DownloadFile(
+      std::string(PackageManifest::ManifestHashFile),
+      [&remoteHash](engine::HttpResponse& response) { remoteHash = response.Text(); }, kMaxDigestBytes);
   if (remoteHash.empty()) co_return;
 
   // Read again here: the file, not the manifest in force, is what the server's digest is of.
@@ -185,12 +205,14 @@ engine::Task<> PackageUpdater::DownloadPackageManifest(ReportManifest reportMani
     reportManifest(PackageManifest::Parse(engine::ReadFileText(local)), std::nullopt);
     co_return;
   }
-  co_await DownloadFile(std::string(PackageConfig::PackageManifest),
-                        [&reportManifest](engine::HttpResponse& response) {
-                          std::string text(response.Text());
-                          PackageManifest manifest = PackageManifest::Parse(text);
-                          reportManifest(std::move(manifest), std::move(text));
-                        });
+  co_await DownloadFile(
+      std::string(PackageConfig::PackageManifest),
+      [&reportManifest](engine::HttpResponse& response) {
+        std::string text(response.Text());
+        PackageManifest manifest = PackageManifest::Parse(text);
+        reportManifest(std::move(manifest), std::move(text));
+      },
+      kMaxManifestBytes);
 }
 
 // --- Update ---------------------------------------------------------------------------------------
@@ -273,9 +295,9 @@ engine::Task<> PackageUpdater::UpdatePackage(PackageManifest local, ReportUpdate
           ++(success ? downloads->succeeded : downloads->failed);
           StepProgress(count);
         };
-        downloads->tasks.push_back(
-            runner->StartTask(DownloadPackage(std::string(PackageConfig::PackagePath) + "/" + name,
-                                              temp.string(), *remote->FindHash(name), done)));
+        downloads->tasks.push_back(runner->StartTask(
+            InSlot(downloads, DownloadPackage(std::string(PackageConfig::PackagePath) + "/" + name,
+                                              temp.string(), *remote->FindHash(name), done))));
       }
     }
     co_await engine::Until([&downloads, count, &updateList] {

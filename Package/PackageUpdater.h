@@ -52,6 +52,9 @@ class PackageUpdater {
   static constexpr std::string_view kTempExtension = ".tmp";
   // Whole seconds one download attempt may take.
   static constexpr int kDownloadTimeoutSeconds = 15;
+  // The largest manifest digest file and manifest a download takes.
+  static constexpr uint64_t kMaxDigestBytes = 64;
+  static constexpr uint64_t kMaxManifestBytes = uint64_t{1} << 20;
 
   static engine::Task<> UpdatePackage(std::function<void(bool)> updateSuccess);
 
@@ -71,10 +74,11 @@ class PackageUpdater {
   //
   // One address, attempted PackageConfig::DownloadRetryCount times (at least once) with a
   // one-frame pause between attempts. Reports once on success, never on failure.
+  // A body over maxBytes fails the attempt.
   static engine::Task<> DownloadWithRetry(std::string url, ReportDownload reportDownload,
-                                          PackageUpdaterSink* sink);
+                                          PackageUpdaterSink* sink, uint64_t maxBytes);
   // A path relative to the update bases, tried against each base in order until one delivers.
-  static engine::Task<> DownloadFile(std::string filePath, ReportDownload reportDownload,
+  static engine::Task<> DownloadFile(std::string filePath, ReportDownload reportDownload, uint64_t maxBytes,
                                      PackageUpdaterSink* sink = nullptr);
   // One package file into packageTemp; reports exactly once, true when the file was stored and
   // its MD5 is expectedHash.

@@ -125,10 +125,13 @@ void PackageUpdaterSink::Open() {
 }
 
 void PackageUpdaterSink::HandOver(bool ending) {
-  if (!pending_.empty())
+  if (!pending_.empty()) {
+    queued_.fetch_add(pending_.size(), std::memory_order_acq_rel);
     writer_.Post([this, block = std::make_shared<std::vector<uint8_t>>(std::move(pending_))] {
       WriteBlock(block.get());
+      queued_.fetch_sub(block->size(), std::memory_order_acq_rel);
     });
+  }
   pending_ = {};
   if (ending) {
     writer_.Post([this] {
@@ -151,7 +154,10 @@ void PackageUpdaterSink::Discard() {
   fs::remove(file_, ignored);
 }
 
-void PackageUpdaterSink::Stop() { writer_.Cancel(); }
+void PackageUpdaterSink::Stop() {
+  writer_.Cancel();
+  queued_.store(0, std::memory_order_release);  // blocks dropped by the cancel never come off
+}
 
 void PackageUpdaterSink::WriteBlock(const std::vector<uint8_t>* block) {
   if (failed_.load(std::memory_order_relaxed)) return;  // the rest of a failed attempt

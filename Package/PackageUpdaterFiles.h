@@ -74,6 +74,11 @@ class PackageUpdaterSink {
   // Drops the blocks not written yet and removes the file.
   void Discard();
 
+  // True while the blocks waiting for the writer hold kMaxQueuedBytes or more: the download holds
+  // its next chunk until the disk has caught up, so a slow disk never piles a download up in memory.
+  bool Backlogged() const { return queued_.load(std::memory_order_acquire) >= kMaxQueuedBytes; }
+  static constexpr uint64_t kMaxQueuedBytes = uint64_t{4} << 20;
+
   const std::filesystem::path& File() const { return file_; }
   // 32 lower-case hex digits, set by Complete.
   const std::string& Digest() const { return digest_; }
@@ -95,7 +100,8 @@ class PackageUpdaterSink {
   std::string expected_;
   std::string digest_;
   uint64_t size_ = 0;
-  std::vector<uint8_t> pending_;  // main thread: bytes not handed over yet
+  std::vector<uint8_t> pending_;     // main thread: bytes not handed over yet
+  std::atomic<uint64_t> queued_{0};  // bytes handed over and not written yet
 
   std::mutex errorMutex_;
   std::exception_ptr error_;  // guarded by errorMutex_

@@ -64,6 +64,7 @@ void EventUploader::SendNextBatch() {
   request_ = HttpRequest::Post(url_, body.dump());
   request_->SetHeader("Content-Type", "application/json");
   request_->SetTimeout(kRequestTimeoutSeconds);
+  request_->SetMaxBodyBytes(kMaxReplyBytes);
   request_->Send();
 }
 

@@ -15,6 +15,7 @@
 // Nothing here waits: Pump() looks at the request and returns; the HTTP client moves it.
 // Main thread only.
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <filesystem>
 #include <memory>
@@ -32,6 +33,8 @@ class EventUploader {
   static constexpr std::size_t kBatchSize = 50;
   static constexpr std::size_t kMaxQueued = 10000;
   static constexpr int kRequestTimeoutSeconds = 15;
+  // The ingest answers with a status and a short text; nothing of its body is read.
+  static constexpr std::uint64_t kMaxReplyBytes = std::uint64_t{16} << 10;
   static constexpr double kFirstRetrySeconds = 1.0;
   static constexpr double kMaxRetrySeconds = 60.0;
 

@@ -51,10 +51,14 @@ std::filesystem::path SignaturePath(std::filesystem::path catalog) {
   return catalog;
 }
 
-std::unique_ptr<HttpRequest> StartGet(const std::string& url, int timeoutSeconds) {
+// A signature is 128 hex digits, perhaps with a line break.
+constexpr std::uint64_t kMaxSignatureBytes = 4096;
+
+std::unique_ptr<HttpRequest> StartGet(const std::string& url, int timeoutSeconds, std::uint64_t maxBytes) {
   auto request = std::make_unique<HttpRequest>(HttpRequest::Method::Get, url);
   if (timeoutSeconds > 0) request->SetTimeout(timeoutSeconds);
   request->SetLowSpeedLimit(State().settings.stallSeconds);
+  request->SetMaxBodyBytes(maxBytes);
   request->Send();
   return request;
 }
@@ -205,7 +209,8 @@ void CheckUpdatesOperation::Step() {
     for (const auto& locator : s.locators)
       if (locator->Remote())
         probes_.push_back({locator->Id(), locator->Remote()->hash,
-                           StartGet(locator->Remote()->hash, s.settings.catalogRequestTimeoutSeconds)});
+                           StartGet(locator->Remote()->hash, s.settings.catalogRequestTimeoutSeconds,
+                                    s.settings.catalogDigestMaxBytes)});
   }
   for (const auto& p : probes_)
     if (!p.request->IsDone()) return;
@@ -247,8 +252,8 @@ void UpdateCatalogsOperation::Step() {
       if (!IsPlainName(id)) return Fail("The catalog id " + id + " cannot name a cache file");
       const std::string& url = (*it)->Remote()->catalog;
       int timeout = s.settings.catalogRequestTimeoutSeconds;
-      fetches_.push_back(
-          {id, url, StartGet(url, timeout), StartGet(url + std::string(kSignatureSuffix), timeout)});
+      fetches_.push_back({id, url, StartGet(url, timeout, s.settings.catalogMaxBytes),
+                          StartGet(url + std::string(kSignatureSuffix), timeout, kMaxSignatureBytes)});
     }
   }
   for (const auto& f : fetches_)

@@ -1,5 +1,6 @@
 #pragma once
 // Settings of the content catalog, given before it initialises (ContentCatalog::Configure).
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -20,6 +21,10 @@ struct CatalogSettings {
   std::map<std::string, std::string> variables;
   // Time limit of each catalog and catalog digest request, in seconds.
   int catalogRequestTimeoutSeconds = 30;
+  // The largest catalog a catalog request takes; a larger one fails the update.
+  std::uint64_t catalogMaxBytes = std::uint64_t{32} << 20;
+  // The largest catalog digest a digest request takes (64 hex digits and a line break fit).
+  std::uint64_t catalogDigestMaxBytes = 128;
   // Time limit of each bundle download, in seconds; 0: none.
   int bundleRequestTimeoutSeconds = 0;
   // Every catalog, digest and bundle download fails when no byte arrives for this many seconds,

@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <utility>
@@ -22,8 +23,11 @@ struct HttpClientState {
 
   CURLM* multi = nullptr;
   std::vector<std::unique_ptr<Transfer>> transfers;
-  // Sent from inside a curl callback, where curl takes no new handle; added once the call returns.
-  std::vector<Transfer*> pendingAdds;
+  // Sent and not yet handed to curl, oldest first: each pump hands over at most kStartsPerPump,
+  // and curl holds at most kMaxInCurl at a time, so a flood of requests neither stretches a frame
+  // nor opens a socket each.
+  std::deque<Transfer*> queue;
+  std::size_t inCurl = 0;
   std::string caBundle;
   std::chrono::microseconds budget{kDefaultBudget};
   std::chrono::steady_clock::time_point deadline;
@@ -33,11 +37,17 @@ struct HttpClientState {
   bool insideCurl = false;
 
   static constexpr std::chrono::microseconds kDefaultBudget{4000};
+  static constexpr std::size_t kStartsPerPump = 16;
+  static constexpr std::size_t kMaxInCurl = 32;
+  // Connections: open at once, to one host, and kept idle for reuse.
+  static constexpr long kMaxConnections = 32;
+  static constexpr long kMaxHostConnections = 16;
+  static constexpr long kMaxIdleConnections = 16;
 
   ~HttpClientState() {
     for (auto& t : transfers) {
       if (t->owner != nullptr) t->owner->transfer_ = nullptr;
-      if (multi != nullptr) curl_multi_remove_handle(multi, t->easy);
+      if (multi != nullptr && !t->queued) curl_multi_remove_handle(multi, t->easy);
     }
     transfers.clear();
     if (multi != nullptr) curl_multi_cleanup(multi);
@@ -78,12 +88,24 @@ CURLM* Multi() {
   static std::once_flag global;
   std::call_once(global, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
   ClientState& s = State();
-  if (s.multi == nullptr) s.multi = curl_multi_init();
+  if (s.multi == nullptr) {
+    s.multi = curl_multi_init();
+    if (s.multi != nullptr) {
+      curl_multi_setopt(s.multi, CURLMOPT_MAX_TOTAL_CONNECTIONS, ClientState::kMaxConnections);
+      curl_multi_setopt(s.multi, CURLMOPT_MAX_HOST_CONNECTIONS, ClientState::kMaxHostConnections);
+      curl_multi_setopt(s.multi, CURLMOPT_MAXCONNECTS, ClientState::kMaxIdleConnections);
+    }
+  }
   return s.multi;
 }
 
 void Discard(ClientState& s, Transfer* t) {
-  curl_multi_remove_handle(s.multi, t->easy);
+  if (t->queued) {
+    std::erase(s.queue, t);
+  } else {
+    curl_multi_remove_handle(s.multi, t->easy);
+    --s.inCurl;
+  }
   auto it = std::find_if(s.transfers.begin(), s.transfers.end(), [t](const auto& p) { return p.get() == t; });
   if (it != s.transfers.end()) s.transfers.erase(it);
 }
@@ -108,11 +130,24 @@ void Harvest(ClientState& s) {
   }
 }
 
-void AddPending(ClientState& s) {
-  for (Transfer* t : std::exchange(s.pendingAdds, {})) {
-    if (t->owner == nullptr) continue;  // stopped before it ever reached curl: reaped with the orphans
-    if (curl_multi_add_handle(s.multi, t->easy) != CURLM_OK)
+// Hands the oldest queued transfers to curl, as far as this pump's share and curl's room allow.
+void StartQueued(ClientState& s) {
+  for (std::size_t started = 0;
+       started < ClientState::kStartsPerPump && s.inCurl < ClientState::kMaxInCurl && !s.queue.empty();) {
+    Transfer* t = s.queue.front();
+    s.queue.pop_front();
+    t->queued = false;
+    if (t->owner == nullptr) {
+      ++s.inCurl;  // counted as in curl so that the reaper's Discard balances
+      continue;
+    }
+    if (curl_multi_add_handle(s.multi, t->easy) != CURLM_OK) {
+      ++s.inCurl;
       HttpClientState::Orphan(*t, "Could not start the request");
+      continue;
+    }
+    ++s.inCurl;
+    ++started;
   }
 }
 
@@ -122,7 +157,6 @@ void Perform(ClientState& s) {
   curl_multi_perform(s.multi, &running);
   s.insideCurl = false;
   Harvest(s);
-  AddPending(s);
   ReapOrphans(s);
 }
 
@@ -161,6 +195,7 @@ void HttpClientState::Pump() {
   s.deadline = std::chrono::steady_clock::now() + s.budget;
   s.budgeted = true;
   Resume(s);
+  StartQueued(s);
   for (;;) {
     Perform(s);
     if (s.transfers.empty() || PumpBudgetSpent()) break;
@@ -180,12 +215,9 @@ void HttpClientState::Start(HttpRequest& request) {
     request.EndWithError("Could not set up the request");
     return;
   }
-  if (s.insideCurl) {
-    s.pendingAdds.push_back(transfer.get());
-  } else if (curl_multi_add_handle(multi, transfer->easy) != CURLM_OK) {
-    request.EndWithError("Could not start the request");
-    return;
-  }
+  // Curl takes it in a pump; never here, where curl may be running our callbacks.
+  transfer->queued = true;
+  s.queue.push_back(transfer.get());
   request.transfer_ = transfer.get();
   s.transfers.push_back(std::move(transfer));
 }
@@ -201,7 +233,6 @@ void HttpClientState::Stop(HttpRequest& request) {
 
 void HttpClientState::AbortAll() {
   ClientState& s = State();
-  s.pendingAdds.clear();
   for (size_t i = s.transfers.size(); i-- > 0;) {
     Transfer* t = s.transfers[i].get();
     if (t->owner != nullptr) HttpClientState::Orphan(*t, "Request aborted");

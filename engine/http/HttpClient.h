@@ -19,7 +19,9 @@ class HttpClient {
   // Moves every transfer in flight forward with what the sockets hold right now and finishes the
   // ones that ended; it never sleeps. While data keeps arriving it goes on, for about the pump
   // budget: then transfers that still have bytes to hand over are held back (their sockets wait)
-  // until the next pump, so a burst of downloads cannot stretch one frame.
+  // until the next pump, so a burst of downloads cannot stretch one frame. Sent requests wait in a
+  // queue until a pump starts them, at most 16 a pump, and connections are capped
+  // (docs/http-client.md), so a flood of requests cannot stretch a frame either.
   static void Pump();
 
   // The certificate authorities HTTPS trusts, as a PEM bundle file. Empty (the default): the

@@ -2,10 +2,15 @@
 
 #include <strings.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <exception>
+#include <new>
+#include <optional>
 #include <stdexcept>
+#include <tuple>
 
 #include "engine/http/HttpClient.h"
 #include "engine/http/HttpTransfer.h"
@@ -29,6 +34,48 @@ bool IsSuccessStatus(long status) {
 std::string TrimLineEnd(const char* data, size_t size) {
   while (size > 0 && (data[size - 1] == '\r' || data[size - 1] == '\n')) --size;
   return std::string(data, size);
+}
+
+std::string TooLarge(std::uint64_t limit) {
+  return "Response body exceeds " + std::to_string(limit) + " bytes";
+}
+
+bool IsFollowedRedirect(long status) {
+  return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
+  return text.size() >= prefix.size() && strncasecmp(text.data(), prefix.data(), prefix.size()) == 0;
+}
+
+// Scheme, host and port (the scheme's default when none is written), lower case.
+using Origin = std::tuple<std::string, std::string, std::string>;
+
+// The origin of target read against base (target may be relative); nullopt when either does not parse.
+std::optional<Origin> OriginOf(const std::string& base, const std::string& target) {
+  CURLU* url = curl_url();
+  if (url == nullptr) return std::nullopt;
+  std::optional<Origin> origin;
+  if (curl_url_set(url, CURLUPART_URL, base.c_str(), 0) == CURLUE_OK &&
+      (target.empty() || curl_url_set(url, CURLUPART_URL, target.c_str(), 0) == CURLUE_OK)) {
+    Origin parts;
+    bool ok = true;
+    for (auto [part, out] :
+         {std::pair{CURLUPART_SCHEME, &std::get<0>(parts)}, std::pair{CURLUPART_HOST, &std::get<1>(parts)},
+          std::pair{CURLUPART_PORT, &std::get<2>(parts)}}) {
+      char* value = nullptr;
+      if (curl_url_get(url, part, &value, CURLU_DEFAULT_PORT) != CURLUE_OK) {
+        ok = false;
+        break;
+      }
+      *out = value;
+      curl_free(value);
+      for (char& c : *out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    if (ok) origin = std::move(parts);
+  }
+  curl_url_cleanup(url);
+  return origin;
 }
 
 std::string SystemError(const std::string& what, const std::filesystem::path& path, int error) {
@@ -90,6 +137,21 @@ void HttpRequest::SetChunkHandler(ChunkHandler handler) {
   chunkHandler_ = std::move(handler);
 }
 
+void HttpRequest::SetMaxBodyBytes(std::uint64_t bytes) {
+  RequireUnsent("SetMaxBodyBytes");
+  maxBodyBytes_ = bytes;
+}
+
+void HttpRequest::SetMaxErrorBodyBytes(std::uint64_t bytes) {
+  RequireUnsent("SetMaxErrorBodyBytes");
+  maxErrorBodyBytes_ = bytes;
+}
+
+void HttpRequest::SetBacklogged(Backlogged backlogged) {
+  RequireUnsent("SetBacklogged");
+  backlogged_ = std::move(backlogged);
+}
+
 void HttpRequest::Send() {
   RequireUnsent("Send");
   sent_ = true;
@@ -114,6 +176,7 @@ void HttpRequest::Attach(Transfer& t) {
   t.owner = this;
   t.outputPath = outputPath_;
   t.chunkHandler = std::move(chunkHandler_);
+  t.backlogged = std::move(backlogged_);
 }
 
 bool HttpRequest::Configure(Transfer& t, const std::string& caBundle) {
@@ -132,7 +195,13 @@ bool HttpRequest::Configure(Transfer& t, const std::string& caBundle) {
   // A server may send us elsewhere on the web, never into the local file system.
   set(curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L));
   set(curl_easy_setopt(e, CURLOPT_MAXREDIRS, 32L));
-  set(curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https"));
+  // and never from https down to plain http.
+  set(curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR,
+                       StartsWithNoCase(url_, "https:") ? "https" : "http,https"));
+  // Credentials stay with the host they were given for (custom headers: see MayFollow).
+  set(curl_easy_setopt(e, CURLOPT_UNRESTRICTED_AUTH, 0L));
+  // Idle connections are not kept for long: a server that closed them would leave them half-open.
+  set(curl_easy_setopt(e, CURLOPT_MAXAGE_CONN, 30L));
   set(curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &HttpRequest::OnBody));
   set(curl_easy_setopt(e, CURLOPT_WRITEDATA, &t));
   set(curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &HttpRequest::OnHeader));
@@ -174,40 +243,102 @@ bool HttpRequest::Configure(Transfer& t, const std::string& caBundle) {
   return ok;
 }
 
+// No exception may cross curl's C frames: each callback catches everything, keeps it as the
+// transfer's error and stops the transfer.
 size_t HttpRequest::OnHeader(char* data, size_t size, size_t count, void* userdata) {
   auto* t = static_cast<Transfer*>(userdata);
-  size_t bytes = size * count;
   if (t->owner == nullptr) return 0;
-  // Every answer (a redirect, an interim 1xx, the final one) starts with its status line; the
-  // last one seen belongs to the answer the request ends with.
-  if (bytes >= 5 && std::memcmp(data, "HTTP/", 5) == 0) t->statusLine = TrimLineEnd(data, bytes);
-  return bytes;
+  try {
+    return t->owner->Header(*t, data, size * count);
+  } catch (const std::bad_alloc&) {
+    t->writeError = "Out of memory while reading the response headers";
+  } catch (...) {
+    t->writeError = "Cannot read the response headers";
+  }
+  return 0;
 }
 
 size_t HttpRequest::OnBody(char* data, size_t size, size_t count, void* userdata) {
   auto* t = static_cast<Transfer*>(userdata);
-  size_t bytes = size * count;
-  HttpRequest* request = t->owner;
-  if (request == nullptr) return 0;  // aborted inside this pump: tell curl to stop
-  if (t->pausable < 0) {
-    char* scheme = nullptr;
-    curl_easy_getinfo(t->easy, CURLINFO_SCHEME, &scheme);
-    t->pausable = scheme != nullptr && (strcasecmp(scheme, "http") == 0 || strcasecmp(scheme, "https") == 0);
+  if (t->owner == nullptr) return 0;  // aborted inside this pump: tell curl to stop
+  try {
+    return t->owner->Body(*t, data, size * count);
+  } catch (const std::bad_alloc&) {
+    t->writeError = "Out of memory for the response body";
+  } catch (const std::exception& e) {
+    t->writeError = std::string("Cannot take the response body: ") + e.what();
+  } catch (...) {
+    t->writeError = "Cannot take the response body";
   }
-  if (t->pausable == 1 && PumpBudgetSpent()) {
-    t->paused = true;
+  return 0;
+}
+
+size_t HttpRequest::Header(Transfer& t, char* data, size_t bytes) {
+  std::string_view line(data, bytes);
+  // Every answer (a redirect, an interim 1xx, the final one) starts with its status line; the
+  // last one seen belongs to the answer the request ends with.
+  if (StartsWithNoCase(line, "HTTP/")) {
+    t.statusLine = TrimLineEnd(data, bytes);
+    t.location.clear();
+  } else if (StartsWithNoCase(line, "location:")) {
+    std::string value = TrimLineEnd(data + 9, bytes - 9);
+    size_t start = value.find_first_not_of(" \t");
+    t.location = start == std::string::npos ? std::string() : value.substr(start);
+  } else if (line == "\r\n" || line == "\n") {
+    long status = 0;
+    curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
+    if (IsFollowedRedirect(status) && !t.location.empty() && !MayFollow(t)) return 0;
+  }
+  return bytes;
+}
+
+bool HttpRequest::MayFollow(Transfer& t) {
+  if (headers_.empty() && method_ != Method::Post) return true;
+  char* current = nullptr;
+  curl_easy_getinfo(t.easy, CURLINFO_EFFECTIVE_URL, &current);
+  std::optional<Origin> origin = OriginOf(url_, {});
+  std::optional<Origin> target = OriginOf(current != nullptr ? current : url_, t.location);
+  if (origin && target && *origin == *target) return true;
+  t.writeError = "Redirect to another host refused: the request's headers and body stay with " +
+                 (origin ? std::get<1>(*origin) : url_);
+  return false;
+}
+
+size_t HttpRequest::Body(Transfer& t, char* data, size_t bytes) {
+  if (t.pausable < 0) {
+    char* scheme = nullptr;
+    curl_easy_getinfo(t.easy, CURLINFO_SCHEME, &scheme);
+    t.pausable = scheme != nullptr && (strcasecmp(scheme, "http") == 0 || strcasecmp(scheme, "https") == 0);
+  }
+  if (t.pausable == 1 && (PumpBudgetSpent() || (t.streaming && t.backlogged && t.backlogged()))) {
+    t.paused = true;
     return CURL_WRITEFUNC_PAUSE;
   }
   long status = 0;
-  if (!t->sinkChosen) curl_easy_getinfo(t->easy, CURLINFO_RESPONSE_CODE, &status);
-  return request->TakeBody(*t, data, bytes, status) ? bytes : 0;
+  if (!t.sinkChosen) {
+    curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
+    curl_off_t length = -1;
+    if (curl_easy_getinfo(t.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK)
+      t.announced = length;
+  }
+  return TakeBody(t, data, bytes, status) ? bytes : 0;
 }
 
 bool HttpRequest::TakeBody(Transfer& transfer, const char* data, std::size_t bytes, long status) {
   Transfer* t = &transfer;
   if (!t->sinkChosen) {
     t->sinkChosen = true;
-    t->streaming = (!t->outputPath.empty() || t->chunkHandler) && IsSuccessStatus(status);
+    const bool success = IsSuccessStatus(status);
+    t->streaming = (!t->outputPath.empty() || t->chunkHandler) && success;
+    if (!success) {
+      t->bodyLimit = maxErrorBodyBytes_;
+    } else {
+      t->bodyLimit = maxBodyBytes_ != 0 ? maxBodyBytes_ : t->streaming ? 0 : kDefaultMaxBodyBytes;
+    }
+    if (t->bodyLimit != 0 && t->announced > 0 && static_cast<std::uint64_t>(t->announced) > t->bodyLimit) {
+      t->writeError = TooLarge(t->bodyLimit);
+      return false;
+    }
     if (t->streaming && !t->outputPath.empty()) {
       t->output = std::fopen(t->outputPath.c_str(), "wb");
       if (t->output == nullptr) {
@@ -217,6 +348,10 @@ bool HttpRequest::TakeBody(Transfer& transfer, const char* data, std::size_t byt
     }
   }
 
+  if (t->bodyLimit != 0 && bytes > t->bodyLimit - std::min<std::uint64_t>(downloaded_, t->bodyLimit)) {
+    t->writeError = TooLarge(t->bodyLimit);
+    return false;
+  }
   downloaded_ += bytes;
   if (!t->streaming) {
     response_.body.append(data, bytes);

@@ -16,6 +16,14 @@
 // it). The output file is replaced when the first byte arrives, and a transfer that fails after
 // that removes it, so a cut download never stays behind under that name. A file that cannot be
 // written fails the request with an error naming the file.
+//
+// Limits: a body held in memory never grows past the request's maximum (MaxBodyBytes, or
+// MaxErrorBodyBytes for the body of an error status); a larger answer fails the request with the
+// error "Response body exceeds <n> bytes" as soon as it shows (an announced length or the bytes
+// themselves), and the transfer stops there. A streamed body has no maximum unless one is set.
+// Redirects: an https request follows https only; a request with headers of its own or a POST
+// body follows redirects on its own host (scheme, host and port) only, and fails with
+// "Redirect to another host refused" otherwise, so neither reaches another server.
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -37,6 +45,12 @@ class HttpRequest {
  public:
   enum class Method { Get, Post };
   using ChunkHandler = std::function<void(std::span<const std::uint8_t> chunk)>;
+  // True while the chunk handler cannot take more bytes yet.
+  using Backlogged = std::function<bool()>;
+
+  // Defaults of the in-memory limits: a caller that knows what it fetches sets its own.
+  static constexpr std::uint64_t kDefaultMaxBodyBytes = std::uint64_t{4} << 20;
+  static constexpr std::uint64_t kDefaultMaxErrorBodyBytes = std::uint64_t{16} << 10;
 
   // url: http://, https:// or file://. Other schemes fail when the transfer runs.
   static std::unique_ptr<HttpRequest> Get(std::string url);
@@ -58,6 +72,14 @@ class HttpRequest {
   void SetLowSpeedLimit(int seconds);
   void SetOutputFile(std::filesystem::path path);
   void SetChunkHandler(ChunkHandler handler);
+  // The largest body of a successful answer. Without a call: kDefaultMaxBodyBytes when the body
+  // is held in memory, no limit when it streams to a file or a chunk handler.
+  void SetMaxBodyBytes(std::uint64_t bytes);
+  // The largest body of an error status, which is always held in memory.
+  void SetMaxErrorBodyBytes(std::uint64_t bytes);
+  // Back-pressure for the chunk handler: while this returns true, the transfer holds its next
+  // chunk (its socket waits) and asks again in the next pump. Only http(s) transfers can wait.
+  void SetBacklogged(Backlogged backlogged);
 
   // --- Running.
   // Throws std::logic_error when called twice.
@@ -81,6 +103,9 @@ class HttpRequest {
   Method GetMethod() const { return method_; }
   const std::string& Url() const { return url_; }
   int Timeout() const { return timeoutSeconds_; }
+  // What SetMaxBodyBytes set; 0 when it was not called.
+  std::uint64_t MaxBodyBytes() const { return maxBodyBytes_; }
+  std::uint64_t MaxErrorBodyBytes() const { return maxErrorBodyBytes_; }
 
  private:
   friend class HttpClient;
@@ -105,6 +130,11 @@ class HttpRequest {
 
   static size_t OnBody(char* data, size_t size, size_t count, void* transfer);
   static size_t OnHeader(char* data, size_t size, size_t count, void* transfer);
+  size_t Body(Transfer& transfer, char* data, size_t bytes);
+  size_t Header(Transfer& transfer, char* data, size_t bytes);
+  // At the end of a redirect's headers: false (with the transfer's error set) when the request
+  // must not follow it.
+  bool MayFollow(Transfer& transfer);
 
   Method method_;
   std::string url_;
@@ -114,6 +144,9 @@ class HttpRequest {
   int lowSpeedSeconds_ = 0;
   std::filesystem::path outputPath_;
   ChunkHandler chunkHandler_;
+  Backlogged backlogged_;
+  std::uint64_t maxBodyBytes_ = 0;  // 0: not set, the default for the sink applies
+  std::uint64_t maxErrorBodyBytes_ = kDefaultMaxErrorBodyBytes;
 
   bool sent_ = false;
   bool done_ = false;

@@ -6,6 +6,7 @@
 // the client reaps it when the pump's call into curl has returned.
 #include <curl/curl.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -27,6 +28,11 @@ struct HttpRequest::Transfer {
   std::filesystem::path outputPath;
   std::FILE* output = nullptr;
   HttpRequest::ChunkHandler chunkHandler;
+  HttpRequest::Backlogged backlogged;
+  // The limit of the body kept for the chosen sink (0: none), fixed with the sink.
+  std::uint64_t bodyLimit = 0;
+  // Body bytes the server announced for the answer, -1 when unknown.
+  std::int64_t announced = -1;
   // Decided when the first body byte arrives: a successful answer streams into the sinks above,
   // any other answer is collected in the request's memory body.
   bool sinkChosen = false;
@@ -37,6 +43,9 @@ struct HttpRequest::Transfer {
   int pausable = -1;  // unknown until the first body bytes
 
   std::string statusLine;
+  std::string location;  // the Location header of the answer being read
+  // Waiting in the client's queue, not yet handed to curl.
+  bool queued = false;
   std::string writeError;
 
   Transfer() = default;

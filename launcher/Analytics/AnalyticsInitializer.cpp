@@ -124,6 +124,7 @@ engine::Task<> AnalyticsInitializer::HealthCheckServer(std::string server,
   const float start = RealTime();
   auto request = engine::HttpRequest::Get("https://" + server + kHealthCheckPath);
   request->SetTimeout(kHealthCheckTimeoutSeconds);
+  request->SetMaxBodyBytes(kHealthCheckMaxBytes);
   const engine::HttpResponse& response = co_await *request;
   if (response.succeeded && response.Text() == "ok")
     report.Send(RealTime() - start);

@@ -18,6 +18,7 @@
 //      cleared and every automatic event enabled (flags 51).
 // Nothing is reported to the caller; the boot chain goes on once Initialize has ended.
 // Main thread only.
+#include <cstdint>
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -37,6 +38,8 @@ class AnalyticsInitializer : public Wrenfel::SingletonBehaviour<AnalyticsInitial
 
   static constexpr const char* kHealthCheckPath = "/health-check";
   static constexpr int kHealthCheckTimeoutSeconds = 5;
+  // A healthy server answers "ok"; a longer body is no health answer.
+  static constexpr std::uint64_t kHealthCheckMaxBytes = 64;
 
   // Analytics server host names, without scheme and path; the first is the fallback.
   std::vector<std::string> ServerList;

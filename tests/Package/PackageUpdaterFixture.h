@@ -32,8 +32,9 @@ namespace Wrenfel::Package {
 
 // The download layer is private to the updater; its tests reach it here.
 struct PackageUpdaterTestPeer {
-  static engine::Task<> DownloadFile(std::string filePath, PackageUpdater::ReportDownload report) {
-    return PackageUpdater::DownloadFile(std::move(filePath), std::move(report));
+  static engine::Task<> DownloadFile(std::string filePath, PackageUpdater::ReportDownload report,
+                                     uint64_t maxBytes = PackageUpdater::kMaxManifestBytes) {
+    return PackageUpdater::DownloadFile(std::move(filePath), std::move(report), maxBytes);
   }
   static engine::Task<> DownloadPackage(std::string packagePath, std::string packageTemp,
                                         std::string expectedHash, std::function<void(bool)> reportSuccess) {

@@ -127,6 +127,7 @@ struct LoopbackServer::State : std::enable_shared_from_this<State> {
   Body Resolve(const RecordedRequest& request, const std::optional<MemoryFile>& file, const Handler& handler,
                bool isPost);
   void Send(Body body, const Fault& fault, httplib::Response& res);
+  void SendGenerated(const Fault& fault, httplib::Response& res);
 
   void StartLocked();
   void StopLocked();
@@ -152,6 +153,16 @@ void LoopbackServer::State::Serve(const httplib::Request& req, httplib::Response
 
   if (fault.delayMs > 0 && !Sleep(fault.delayMs)) {
     res.status = 503;
+    return;
+  }
+  if (!fault.redirectTo.empty()) {
+    res.status = fault.redirectStatus;
+    res.set_header("Location", fault.redirectTo);
+    res.set_content("Moved", "text/plain");
+    return;
+  }
+  if (fault.endless || fault.bodyBytes > 0) {
+    SendGenerated(fault, res);
     return;
   }
   if (fault.status != 0) {
@@ -246,6 +257,27 @@ void LoopbackServer::State::Send(Body body, const Fault& fault, httplib::Respons
         if (pause > 0 && offset + n < declared && !self->Sleep(pause)) return false;
         return true;
       });
+}
+
+void LoopbackServer::State::SendGenerated(const Fault& fault, httplib::Response& res) {
+  res.status = fault.status != 0 ? fault.status : 200;
+  static const std::string filler(kPiece, '0');
+  auto self = shared_from_this();
+  if (fault.endless) {
+    res.set_chunked_content_provider("application/octet-stream",
+                                     [self](std::size_t, httplib::DataSink& sink) {
+                                       return self->Sleep(0) && sink.write(filler.data(), filler.size());
+                                     });
+    return;
+  }
+  const std::uint64_t size = fault.bodyBytes;
+  res.set_content_provider(static_cast<std::size_t>(size), "application/octet-stream",
+                           [self, size](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                             if (offset >= size || !self->Sleep(0)) return false;
+                             std::size_t n = static_cast<std::size_t>(
+                                 std::min<std::uint64_t>({length, size - offset, filler.size()}));
+                             return sink.write(filler.data(), n);
+                           });
 }
 
 void LoopbackServer::State::StartLocked() {

@@ -158,6 +158,12 @@ TEST_F(CatalogUpdate, RequestFailuresAreResultsWithTheReason) {
        true, "Cannot fetch the signature"},
       {"catalog cut short", [](auto& s, auto&) { s.SetFault("/catalog.json", {.truncate = true}); }, true,
        "Cannot fetch the catalog"},
+      {"digest of 2 GiB", [](auto& s, auto&) { s.SetFault("/catalog.hash", {.bodyBytes = 2ull << 30}); },
+       false, "Response body exceeds 128 bytes"},
+      {"catalog without end", [](auto& s, auto&) { s.SetFault("/catalog.json", {.endless = true}); }, true,
+       "Response body exceeds 33554432 bytes"},
+      {"signature without end", [](auto& s, auto&) { s.SetFault("/catalog.json.sig", {.endless = true}); },
+       true, "Response body exceeds 4096 bytes"},
   };
   for (const auto& c : cases) {
     ContentCatalog::ResetForTests();
