@@ -130,67 +130,73 @@ void Ftest::OnStarted() {
 void Ftest::SubscribeReplies() {
   FennickMobileManger& bridge = *FennickMobileManger::Instance();
   FennickMobileServicesManger& services = *FennickMobileServicesManger::Instance();
-  auto line = [](std::string prefix) {
-    return [prefix = std::move(prefix)](const std::string& text) { Console::Log(prefix + text); };
+  using Bridge = FennickMobileManger;
+  using Services = FennickMobileServicesManger;
+  // The replies logged as the prefix followed by their text.
+  static const std::pair<Bridge::TextEvent Bridge::*, const char*> bridgeLines[] = {
+      {&Bridge::MGetADIDEvent, "MGetADIDEvent--"},
+      {&Bridge::MloginDidCompleteEvent, "登录的回调--"},
+      {&Bridge::MOnConversionDataEvent, "onversionData--"},
+      {&Bridge::MOnImpressionDataEvent, "ImpressionData--"},
+      {&Bridge::MloginUseFacebookEvent, "MloginUseFacebookEvent--"},
+      {&Bridge::MloginGameEvent, "MloginGameCenterEvent--"},
+      {&Bridge::MloadGameEvent, "MloadGameEvent--"},
+      {&Bridge::MsaveGameEvent, "MsaveGameEvent--"},
+      {&Bridge::MdeleteGameEvent, "MdeleteGameEvent--"},
+      {&Bridge::MloadAllGameEvent, "MloadAllGameEvent--"},
+      {&Bridge::MresolveConflictGameEvent, "MresolveConflictGameEvent--"},
+      {&Bridge::MOnRewardedInterstitialClosedEvent, "MOnRewardedInterstitialClosedEvent--"},
+      {&Bridge::MOnRewardedInterstitialLoadedEvent, "MOnRewardedInterstitialLoadedEvent--"},
+      {&Bridge::MOnAppOpenAdLoadedEvent, "MOnAppOpenAdLoadedEvent--"},
+      {&Bridge::MOnAppOpenAdShownEvent, "MOnAppOpenAdShownEvent--"},
+      {&Bridge::MOnAppOpenAdClosedEvent, "MOnAppOpenAdClosedEvent--"},
+  };
+  static const std::pair<Services::ReplyEvent Services::*, const char*> serviceLines[] = {
+      {&Services::LoginStatusEvent, "LoginStatusEvent--"},
+      {&Services::UserLoginResponsesEvent, "UserLoginResponsesEvent--"},
+      {&Services::UserUploadScoreResponsesEvent, "UserUploadScoreResponsesEvent--"},
+      {&Services::UserGetUserRankResponsesEvent, "UserGetUserRankResponsesEvent--"},
+      {&Services::UserHeartbeatResponsesEvent, "UserHeartbeatResponsesEvent--"},
+      {&Services::ConfigSyncResponsesEvent, "ConfigSyncResponsesEvent--"},
+      {&Services::ChannelpayGetAppVersionResponsesEvent, "ChannelpayGetAppVersionResponsesEvent--"},
+      {&Services::GetActivitiesWithChannelkEvent, "GetActivitiesWithChannelkEvent--"},
+      {&Services::GameAnoncementsWithChannelEvent, "GameAnoncementsWithChannelEvent--"},
+      {&Services::UserSyncResponsesEvent, "UserSyncResponsesEvent--"},
+      {&Services::ServerinfoEvent, "ServerinfoEvent--"},
+  };
+  auto line = [](const char* prefix) {
+    return [prefix](const std::string& text) { Console::Log(prefix + text); };
   };
   auto& s = subscriptions_;
+  for (const auto& [event, prefix] : bridgeLines) s.push_back((bridge.*event).Connect(line(prefix)));
+  for (const auto& [event, prefix] : serviceLines) s.push_back((services.*event).Connect(line(prefix)));
 
-  s.push_back(bridge.MGetADIDEvent.Connect(line("MGetADIDEvent--")));
-  s.push_back(bridge.MhasRewardedVideoEvent.Connect(
-      [](const std::optional<FennickMobileManger::Dictionary>& dictionary) {
-        if (!dictionary) throw std::runtime_error("Ftest: MhasRewardedVideoEvent carried no dictionary");
-        for (const auto& [key, value] : *dictionary) {
-          Console::Log(key + "的值" + ValueText(value));
-          Console::Log(key + "---" + Wrenfel::ToText(FennickMobile::_HasRewardedVideo(key)));
-        }
-      }));
-  s.push_back(bridge.MloginDidCompleteEvent.Connect(line("登录的回调--")));
-  s.push_back(bridge.MOnConversionDataEvent.Connect(line("onversionData--")));
-  s.push_back(bridge.MOnImpressionDataEvent.Connect(line("ImpressionData--")));
+  s.push_back(bridge.MhasRewardedVideoEvent.Connect([](const std::optional<Bridge::Dictionary>& dictionary) {
+    if (!dictionary) throw std::runtime_error("Ftest: MhasRewardedVideoEvent carried no dictionary");
+    for (const auto& [key, value] : *dictionary) {
+      Console::Log(key + "的值" + ValueText(value));
+      Console::Log(key + "---" + Wrenfel::ToText(FennickMobile::_HasRewardedVideo(key)));
+    }
+  }));
   s.push_back(bridge.MOnRewardedVideoLoadedEvent.Connect([](const std::string&) {
     FennickMobile::_SetLocalNotification(1, "广告加载完成", "广告已经加载成功", 1);
   }));
-  s.push_back(bridge.MOnRewardedVideoReceivedRewardEvent.Connect(
-      [](const std::string&, const std::string&, float) {}));
-  s.push_back(bridge.MOnRewardedVideoClosedEvent.Connect([](const std::string&) {}));
-  s.push_back(bridge.MOnInterstitialShownEvent.Connect([](const std::string&) {}));
-  s.push_back(bridge.MloginUseFacebookEvent.Connect(line("MloginUseFacebookEvent--")));
-  s.push_back(bridge.MloginGameEvent.Connect(line("MloginGameCenterEvent--")));
-  s.push_back(services.LoginStatusEvent.Connect(line("LoginStatusEvent--")));
-  s.push_back(services.UserLoginResponsesEvent.Connect(line("UserLoginResponsesEvent--")));
-  s.push_back(services.UserUploadScoreResponsesEvent.Connect(line("UserUploadScoreResponsesEvent--")));
-  s.push_back(services.UserGetUserRankResponsesEvent.Connect(line("UserGetUserRankResponsesEvent--")));
-  s.push_back(services.UserHeartbeatResponsesEvent.Connect(line("UserHeartbeatResponsesEvent--")));
-  s.push_back(services.ConfigSyncResponsesEvent.Connect(line("ConfigSyncResponsesEvent--")));
-  s.push_back(services.ChannelpayGetAppVersionResponsesEvent.Connect(
-      line("ChannelpayGetAppVersionResponsesEvent--")));
-  s.push_back(services.GetActivitiesWithChannelkEvent.Connect(line("GetActivitiesWithChannelkEvent--")));
-  s.push_back(services.GameAnoncementsWithChannelEvent.Connect(line("GameAnoncementsWithChannelEvent--")));
-  s.push_back(bridge.MloadGameEvent.Connect(line("MloadGameEvent--")));
-  s.push_back(bridge.MsaveGameEvent.Connect(line("MsaveGameEvent--")));
-  s.push_back(bridge.MdeleteGameEvent.Connect(line("MdeleteGameEvent--")));
-  s.push_back(bridge.MloadAllGameEvent.Connect(line("MloadAllGameEvent--")));
-  s.push_back(bridge.MresolveConflictGameEvent.Connect(line("MresolveConflictGameEvent--")));
-  s.push_back(services.UserSyncResponsesEvent.Connect(line("UserSyncResponsesEvent--")));
-  s.push_back(services.ServerinfoEvent.Connect(line("ServerinfoEvent--")));
-  s.push_back(bridge.MShareCompleteEvent.Connect([](const std::string&) {}));
-  s.push_back(
-      bridge.MOnRewardedInterstitialClosedEvent.Connect(line("MOnRewardedInterstitialClosedEvent--")));
   s.push_back(bridge.MOnRewardedInterstitialReceivedRewardEvent.Connect(
       [](const std::string&, const std::string&, float) {
         Console::Log("MOnRewardedInterstitialReceivedRewardEvent--");
       }));
   s.push_back(
-      bridge.MOnRewardedInterstitialLoadedEvent.Connect(line("MOnRewardedInterstitialLoadedEvent--")));
-  s.push_back(
       bridge.MOnRewardedInterstitialFailedEvent.Connect([](const std::string& text, const std::string&) {
         Console::Log("MOnRewardedInterstitialFailedEvent--" + text);
       }));
-  s.push_back(bridge.MOnAppOpenAdLoadedEvent.Connect(line("MOnAppOpenAdLoadedEvent--")));
   s.push_back(bridge.MOnAppOpenAdFailedEvent.Connect(
       [](const std::string& text, const std::string&) { Console::Log("MOnAppOpenAdFailedEvent--" + text); }));
-  s.push_back(bridge.MOnAppOpenAdShownEvent.Connect(line("MOnAppOpenAdShownEvent--")));
-  s.push_back(bridge.MOnAppOpenAdClosedEvent.Connect(line("MOnAppOpenAdClosedEvent--")));
+  // The reward, close, shown and share-complete replies are subscribed and write nothing.
+  s.push_back(bridge.MOnRewardedVideoReceivedRewardEvent.Connect(
+      [](const std::string&, const std::string&, float) {}));
+  for (auto event : {&Bridge::MOnRewardedVideoClosedEvent, &Bridge::MOnInterstitialShownEvent,
+                     &Bridge::MShareCompleteEvent})
+    s.push_back((bridge.*event).Connect([](const std::string&) {}));
 }
 
 void Ftest::ButtonBeClickEvent(int idx, const std::string& btnName) {
