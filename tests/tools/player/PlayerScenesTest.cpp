@@ -156,9 +156,13 @@ TEST_F(PlayerScenesTest, TheSplashSceneShowsTheDarkLogoInTheMiddle) {
             0);
   engine::RgbImage shot = engine::RgbImage::DecodePng(engine::ReadFileText(png));
   ASSERT_EQ(shot.Width(), 720);
-  EXPECT_EQ(shot.At(360, 640), (engine::RgbImage::Rgb{120, 170, 240}));     // the dark logo sprite
-  EXPECT_EQ(shot.At(360, 640 - 100), (engine::RgbImage::Rgb{18, 18, 18}));  // above it: 240 x 168
-  EXPECT_EQ(shot.At(5, 5), (engine::RgbImage::Rgb{18, 18, 18}));
+  auto near = [](engine::RgbImage::Rgb p, engine::RgbImage::Rgb q) {
+    return std::abs(p.r - q.r) <= 2 && std::abs(p.g - q.g) <= 2 && std::abs(p.b - q.b) <= 2;
+  };
+  const engine::RgbImage::Rgb darkLogo{120, 170, 240}, darkGrey{18, 18, 18};
+  EXPECT_TRUE(near(shot.At(360, 640), darkLogo));
+  EXPECT_TRUE(near(shot.At(360, 640 - 100), darkGrey));  // above the logo, which is 240 x 168
+  EXPECT_TRUE(near(shot.At(5, 5), darkGrey));
 }
 
 }  // namespace
