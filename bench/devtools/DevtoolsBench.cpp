@@ -1,29 +1,27 @@
 // Frames of the developer screens on a headless 1280 x 720 display.
 //   - The log console, visible, with 100,000 entries against 100: the list lays out only its
 //     visible rows, so the frame must not grow with the entries.
-//   - The button list with the bridge test screen's 26 buttons against an empty screen (absolute
-//     times: the anchor only shows what a frame costs without widgets).
+//   - The bridge test screen (its scene, 26 buttons) against an empty screen: its frame must stay
+//     under 4 ms, and the ratio shows what the widgets add to a frame.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <string>
 
 #include "bench/Package/BenchRatio.h"
 #include "devtools/LogGUI.h"
-#include "devtools/ScroolTest.h"
-#include "engine/catalog/Assets.h"
+#include "devtools/TestScenes.h"
 #include "engine/core/Console.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Input.h"
+#include "engine/core/Scenes.h"
 #include "engine/gui/Display.h"
-#include "engine/ui/Button.h"
-#include "engine/ui/GridLayout.h"
-#include "engine/ui/Image.h"
-#include "engine/ui/LayoutRect.h"
-#include "engine/ui/ScrollView.h"
-#include "engine/ui/TextLabel.h"
+#include "sdkbridge/FennickMobile.h"
+#include "sdkbridge/FennickMobileManger.h"
+#include "sdkbridge/FennickMobileServicesManger.h"
 
 namespace engine::testing {
 void ResetEngine();
@@ -50,51 +48,40 @@ void ConsoleFrame(benchmark::State& state, int entries) {
   if (!console->Visible()) state.SkipWithError("the console did not open");
 }
 
-std::shared_ptr<const engine::Sprite> Solid() {
-  engine::RgbImage pixel(1, 1);
-  pixel.Set(0, 0, {40, 90, 200});
-  auto texture = std::make_shared<engine::Texture>(engine::Texture{"solid", pixel.EncodePng()});
-  return std::make_shared<engine::Sprite>(engine::Sprite{"solid", {0, 0, 1, 1}, texture});
-}
-
-// The bridge test screen's list: 26 captions in two columns, as its start-up lays them out.
-void BuildButtonScreen() {
-  auto sprite = Solid();
-  auto* view = engine::Object::Create("List");
-  view->AddComponent<engine::LayoutRect>();
-  auto* scroll = view->AddComponent<engine::ScrollView>();
-  view->AddComponent<engine::Image>()->SetSprite(sprite);
-  auto* content = engine::Object::Create("Content");
-  content->GetTransform().SetParent(&view->GetTransform());
-  content->AddComponent<engine::GridLayout>();
-  scroll->SetContent(content);
-  auto* holder = engine::Object::Create("Templates");
-  holder->SetActive(false);
-  auto* button = engine::Object::Create("Button");
-  button->GetTransform().SetParent(&holder->GetTransform());
-  button->AddComponent<engine::LayoutRect>();
-  button->AddComponent<engine::Image>()->SetSprite(sprite);
-  button->AddComponent<engine::Button>();
-  auto* text = engine::Object::Create("Text");
-  text->GetTransform().SetParent(&button->GetTransform());
-  text->AddComponent<engine::TextLabel>();
-
-  auto* list = engine::Object::Create("ScroolTest")->AddComponent<ScroolTest>();
-  list->btnObj = button;
-  list->parentTrans = content;
-  list->scrollViewObj = view;
-  std::vector<std::string> captions;
-  for (int i = 0; i < 26; ++i) captions.push_back(i % 2 ? "load\nApp Open" : "GameCenter 登录");
-  const float w = 1280, h = 720;
-  list->InitScrollview(captions, {w / 2, h / 3, 0}, {w - 20, h * 0.5f}, {(w - 20 - 10) * 0.5f, 100});
-}
-
-void ButtonScreenFrame(benchmark::State& state, bool buttons) {
+// The bridge test scene as the player opens it (the 26 buttons, the bridge started, the console
+// hidden), or an empty screen.
+void ScreenFrame(benchmark::State& state, bool bridgeTestScreen) {
   FreshDisplay();
-  if (buttons) BuildButtonScreen();
+  if (bridgeTestScreen) {
+    FennickMobileManger::ResetForTests();
+    FennickMobileServicesManger::ResetForTests();
+    FennickMobile::ResetForTests();
+    devtools::RegisterTestScenes();
+    engine::Scenes::Load(devtools::kBridgeTestScene);
+  }
   engine::Engine::Step(2);
+  if (bridgeTestScreen && engine::FindObject("Content")->GetTransform().ChildCount() != 26)
+    state.SkipWithError("the bridge test screen did not make its 26 buttons");
   for (auto _ : state) engine::Engine::Step();
 }
+
+// The median of each benchmark, in milliseconds.
+class FrameTimes : public MedianReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    MedianReporter::ReportRuns(runs);
+    for (const auto& run : runs)
+      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
+        ms_[run.run_name.function_name] = run.GetAdjustedRealTime() / 1000;
+  }
+  double Ms(const std::string& name) const {
+    auto found = ms_.find(name);
+    return found == ms_.end() ? 0 : found->second;
+  }
+
+ private:
+  std::map<std::string, double> ms_;
+};
 
 void Register(const char* name, std::function<void(benchmark::State&)> run) {
   benchmark::RegisterBenchmark(name, [run](benchmark::State& state) { run(state); })
@@ -108,19 +95,22 @@ void Register(const char* name, std::function<void(benchmark::State&)> run) {
 int main(int argc, char** argv) {
   Register("ConsoleFrame100", [](benchmark::State& s) { ConsoleFrame(s, 100); });
   Register("ConsoleFrame100000", [](benchmark::State& s) { ConsoleFrame(s, 100000); });
-  Register("EmptyScreenFrame", [](benchmark::State& s) { ButtonScreenFrame(s, false); });
-  Register("ButtonScreenFrame26", [](benchmark::State& s) { ButtonScreenFrame(s, true); });
+  Register("EmptyScreenFrame", [](benchmark::State& s) { ScreenFrame(s, false); });
+  Register("BridgeTestScreenFrame", [](benchmark::State& s) { ScreenFrame(s, true); });
   InitializeInterleaved(argc, argv);
-  MedianReporter reporter;
+  FrameTimes reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   engine::Display::Close();
 
   double speed = reporter.Speed("ConsoleFrame100000", "ConsoleFrame100");
+  const double bridge = reporter.Ms("BridgeTestScreenFrame"), empty = reporter.Ms("EmptyScreenFrame");
   std::printf(
-      "\nframe at 1280 x 720, headless: the 26-button screen takes %.1f x an empty screen's frame "
-      "(absolute times above)\n",
-      1 / std::max(1e-9, reporter.Speed("ButtonScreenFrame26", "EmptyScreenFrame")));
+      "\nframe of the bridge test screen at 1280 x 720, headless: %.3f ms (goal < 4 ms); empty screen: %.3f "
+      "ms\n",
+      bridge, empty);
+  std::printf("ratio: bridge test screen frame vs empty screen frame = %.2f (goal <= 8)\n",
+              empty > 0 ? bridge / empty : 0);
   std::printf("ratio: console frame with 100000 entries vs 100 entries = %.2f (goal <= 1.5)\n",
               speed > 0 ? 1 / speed : 0);
   return 0;

@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 
+#include "devtools/TestScenes.h"
 #include "engine/core/Application.h"
 #include "engine/core/Language.h"
 #include "engine/core/Screen.h"
@@ -101,12 +102,39 @@ const std::map<std::string, Option>& Options() {
           return true;
         }}},
       {"--frames",
-       {"N", "stop after N frames even without a quit request (0: no limit)",
+       {"N", "stop after N frames even without a quit request (0: no limit) (default: 0)",
         [](const std::string& v, PlayerOptions& o) { return ParseNumber(v, o.run.frameLimit); }}},
       {"--rate",
-       {"FPS", "frames per second (0: uncapped)",
+       {"FPS", "frames per second (0: uncapped) (default: 0, in a window the display's refresh rate)",
         [](const std::string& v, PlayerOptions& o) {
+          o.rateGiven = true;
           return ParseNumber(v, o.run.frameRate) && o.run.frameRate >= 0;
+        }}},
+      {"--window",
+       {nullptr, "draw the frames in a desktop window (default: headless)",
+        [](const std::string&, PlayerOptions& o) {
+          o.window = true;
+          return true;
+        }}},
+      {"--scene",
+       {"NAME",
+        "open a developer test scene instead of the boot scene: FennickMobScene (the bridge test screen) or "
+        "FennickSplash (the brand splash) (default: the boot scene)",
+        [](const std::string& v, PlayerOptions& o) {
+          o.scene = v;
+          return v == devtools::kBridgeTestScene || v == devtools::kSplashScene;
+        }}},
+      {"--screenshot",
+       {"FILE", "write the screen of the screenshot frame as a PNG file (default: none)",
+        [](const std::string& v, PlayerOptions& o) {
+          o.screenshot = v;
+          return !v.empty();
+        }}},
+      {"--screenshot-frame",
+       {"N", "the frame --screenshot saves, counted from 1 (default: 1)",
+        [](const std::string& v, PlayerOptions& o) {
+          o.screenshotFrameGiven = true;
+          return ParseNumber(v, o.screenshotFrame) && o.screenshotFrame >= 1;
         }}},
       {"--app-version",
        {"TEXT", "application version",
@@ -179,8 +207,8 @@ const std::map<std::string, Option>& Options() {
 std::unique_ptr<CLI::App> MakeApp(PlayerOptions& out, std::string& refusal) {
   auto app =
       toolcli::MakeApp("wrenfel-player",
-                       "Runs the game headless: loads the boot scene and steps frames until the app quits; "
-                       "exits with its exit code.");
+                       "Runs the game, headless or in a window: loads the boot scene (or a test scene) and "
+                       "steps frames until the app quits; exits with its exit code.");
   app->allow_extras(false);
   for (const auto& [name, option] : Options()) {
     const std::string optionName = name;
@@ -238,6 +266,7 @@ std::optional<std::string> ParseAndApply(const std::vector<std::string>& args, P
     if (!refusal.empty()) return refusal;
     return std::string(e.what());
   }
+  if (out.screenshotFrameGiven && out.screenshot.empty()) return "--screenshot-frame needs --screenshot FILE";
   return std::nullopt;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
-// Command-line options of the headless player.
+// Command-line options of the player.
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,6 +23,21 @@ struct PlayerOptions {
   std::string caBundle;
   // Empty: "catalog-key.pem" in the resources folder.
   std::string catalogKey;
+  // --window: frames go to a desktop window instead of memory.
+  bool window = false;
+  // --scene: a developer test scene to open instead of the boot scene; empty for the boot scene.
+  std::string scene;
+  // --screenshot and --screenshot-frame: the whole screen of that frame written as a PNG file.
+  std::string screenshot;
+  std::uint64_t screenshotFrame = kDefaultScreenshotFrame;
+  bool screenshotFrameGiven = false;
+  // --rate was given (a window otherwise runs at the display's refresh rate).
+  bool rateGiven = false;
+
+  static constexpr std::uint64_t kDefaultScreenshotFrame = 1;
+
+  // Frames are drawn (in a window or in memory): for a window, a test scene or a screenshot.
+  bool Draws() const { return window || !scene.empty() || !screenshot.empty(); }
 };
 
 // Reads the options and applies the engine settings they name (folders, language, device

@@ -32,6 +32,27 @@ TEST_F(PlayerOptionsTest, PlayerSettingsAreTakenAndFlagsNeedNoValue) {
   EXPECT_FALSE(defaults.languageGiven);
   EXPECT_TRUE(defaults.contentServer.empty());
   EXPECT_EQ(defaults.run.frameRate, 60);
+  EXPECT_FALSE(defaults.Draws());
+}
+
+TEST_F(PlayerOptionsTest, TestScenesWindowsAndScreenshotsAreTaken) {
+  player::PlayerOptions options;
+  auto error = player::ParseAndApply({"--window", "--scene", "FennickSplash", "--screenshot", "shot.png",
+                                      "--screenshot-frame", "12", "--frames", "20"},
+                                     options);
+  ASSERT_FALSE(error) << *error;
+  EXPECT_TRUE(options.window);
+  EXPECT_EQ(options.scene, "FennickSplash");
+  EXPECT_EQ(options.screenshot, "shot.png");
+  EXPECT_EQ(options.screenshotFrame, 12u);
+  EXPECT_EQ(options.run.frameLimit, 20u);
+  EXPECT_FALSE(options.rateGiven);
+
+  player::PlayerOptions shotOnly;
+  ASSERT_FALSE(player::ParseAndApply({"--screenshot", "shot.png"}, shotOnly));
+  EXPECT_EQ(shotOnly.screenshotFrame, player::PlayerOptions::kDefaultScreenshotFrame);
+  EXPECT_FALSE(shotOnly.window);
+  EXPECT_TRUE(shotOnly.Draws());
 }
 
 TEST_F(PlayerOptionsTest, BadCommandLinesAreRefusedWithTheReason) {
@@ -48,6 +69,10 @@ TEST_F(PlayerOptionsTest, BadCommandLinesAreRefusedWithTheReason) {
       {{"--ca-bundle="}, "bad value for --ca-bundle"},
       {{"--language", "Klingon"}, "bad value for --language"},
       {{"--fast"}, "unknown option --fast"},
+      {{"--window=1"}, "--window takes no value"},
+      {{"--scene", "Nowhere"}, "bad value for --scene"},
+      {{"--screenshot-frame", "0", "--screenshot", "a.png"}, "bad value for --screenshot-frame"},
+      {{"--screenshot-frame", "3"}, "--screenshot-frame needs --screenshot"},
   };
   for (const auto& c : cases) {
     player::PlayerOptions options;
