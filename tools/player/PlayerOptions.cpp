@@ -96,7 +96,9 @@ const std::map<std::string, Option>& Options() {
           return !v.empty();
         }}},
       {"--yes",
-       {nullptr, "confirm downloads without asking (needed when standard input is no terminal)",
+       {nullptr,
+        "answer yes to the download confirmation without asking (needed when standard input is no "
+        "terminal); retry questions are still asked, and stop the run when nobody can answer",
         [](const std::string&, PlayerOptions& o) {
           o.yes = true;
           return true;

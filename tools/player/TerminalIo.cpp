@@ -8,12 +8,13 @@
 
 namespace player {
 
-TerminalIo::TerminalIo(int inputFd, std::FILE* out)
+TerminalIo::TerminalIo(int inputFd, std::FILE* out, std::FILE* err)
     : inputFd_(inputFd),
       out_(out),
+      err_(err),
       inputIsTerminal_(::isatty(inputFd) == 1),
       outputIsTerminal_(::isatty(::fileno(out)) == 1),
-      errorsShareScreen_(outputIsTerminal_ && ::isatty(STDERR_FILENO) == 1) {}
+      errorsShareScreen_(outputIsTerminal_ && ::isatty(::fileno(err)) == 1) {}
 
 std::optional<std::string> TerminalIo::PollLine() {
   while (!atEnd_) {
@@ -43,8 +44,15 @@ std::optional<std::string> TerminalIo::PollLine() {
 
 void TerminalIo::Write(const std::string& text) {
   std::lock_guard lock(mutex_);
+  const bool keepBar = redrawing_ && outputIsTerminal_ && !text.empty() && text.back() == '\n';
   EndRedrawLocked();
   std::fputs(text.c_str(), out_);
+  if (keepBar) {
+    std::fputs(lastRedraw_.c_str(), out_);
+    redrawing_ = true;
+  } else {
+    lastRedraw_.clear();
+  }
   std::fflush(out_);
 }
 
@@ -66,14 +74,16 @@ void TerminalIo::Redraw(const std::string& line) {
 void TerminalIo::EndRedraw() {
   std::lock_guard lock(mutex_);
   EndRedrawLocked();
+  lastRedraw_.clear();
 }
 
 void TerminalIo::EndRedrawLocked() {
   if (!redrawing_) return;
-  if (outputIsTerminal_) std::fputs("\n", out_);
+  // Back to the start of the line and clear it; the cursor stays there for what follows. Off a
+  // terminal each drawing already ended its line. The last drawing is kept for Write.
+  if (outputIsTerminal_) std::fputs("\r\x1b[K", out_);
   std::fflush(out_);
   redrawing_ = false;
-  lastRedraw_.clear();
 }
 
 void TerminalIo::Log(engine::LogType type, std::string_view message, std::string_view stackTrace) {
@@ -84,14 +94,14 @@ void TerminalIo::Log(engine::LogType type, std::string_view message, std::string
     std::fflush(out_);
   }
   if (type == engine::LogType::Log) {
-    std::fprintf(stderr, "%.*s\n", static_cast<int>(message.size()), message.data());
+    std::fprintf(err_, "%.*s\n", static_cast<int>(message.size()), message.data());
   } else {
-    std::fprintf(stderr, "[%s] %.*s\n", engine::LogTypeName(type), static_cast<int>(message.size()),
+    std::fprintf(err_, "[%s] %.*s\n", engine::LogTypeName(type), static_cast<int>(message.size()),
                  message.data());
   }
   if (!stackTrace.empty())
-    std::fprintf(stderr, "%.*s\n", static_cast<int>(stackTrace.size()), stackTrace.data());
-  std::fflush(stderr);
+    std::fprintf(err_, "%.*s\n", static_cast<int>(stackTrace.size()), stackTrace.data());
+  std::fflush(err_);
   if (wipe) {
     std::fputs(lastRedraw_.c_str(), out_);
     std::fflush(out_);

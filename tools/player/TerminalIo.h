@@ -14,8 +14,9 @@ namespace player {
 
 class TerminalIo {
  public:
-  // Reads from fd and writes to out; the descriptors are only looked at, never closed.
-  TerminalIo(int inputFd, std::FILE* out);
+  // Reads from fd, writes to out and prints console messages on err; the descriptors are only
+  // looked at, never closed.
+  TerminalIo(int inputFd, std::FILE* out, std::FILE* err = stderr);
 
   // Whether a person is at the input (a terminal) and whether the output is a screen that can be
   // redrawn in place.
@@ -27,12 +28,14 @@ class TerminalIo {
   std::optional<std::string> PollLine();
   bool AtEnd() const { return atEnd_; }
 
-  // Writes text as it stands and flushes, ending a line that is being redrawn first.
+  // Writes text as it stands and flushes. On a terminal a line being redrawn stays the last line:
+  // it is wiped, the text written, and drawn again below when the text ends its line; text that
+  // leaves its line open (a question) takes the redrawn line's place instead.
   void Write(const std::string& text);
   // Draws a line that the next call redraws: in place on a terminal, as a line of its own
   // (only when it changed) elsewhere.
   void Redraw(const std::string& line);
-  // Ends the line being redrawn, if any.
+  // Ends the line being redrawn, if any; on a terminal it is wiped, as what it showed is over.
   void EndRedraw();
 
   // A console message on standard error, as the console itself would print it. When it shares
@@ -48,6 +51,7 @@ class TerminalIo {
   std::mutex mutex_;
   int inputFd_;
   std::FILE* out_;
+  std::FILE* err_;
   bool inputIsTerminal_;
   bool outputIsTerminal_;
   bool errorsShareScreen_;

@@ -122,7 +122,7 @@ void TerminalPanels::Ask(Question question) {
             ? "wrenfel-player: standard input is not a terminal, so nobody can answer; run with --yes "
               "to confirm the download from a script"
             : "wrenfel-player: standard input is not a terminal, so nobody can answer the retry "
-              "question; stopping");
+              "question (--yes answers only the download confirmation); stopping");
     engine::Application::Quit(kExitNoAnswer);
     return;
   }
@@ -140,7 +140,8 @@ void TerminalPanels::TakeAnswer() {
     if (auto* button = ButtonOf(Shown())) button->Press();
   } else if (answer == "n" || answer == "no" || Io->AtEnd()) {
     waiting_ = false;
-    Io->Write(Io->AtEnd() && !line ? "\nNo answer: stopping.\n" : "Stopping.\n");
+    Io->Write(Io->AtEnd() && !line ? "\nThe input ended without an answer: stopping.\n"
+                                   : "Answered no: stopping.\n");
     engine::Application::Quit(kExitDeclined);
   } else {
     Io->Write("Please answer y or n: ");

@@ -5,12 +5,15 @@
 // component looks at them once per frame, in the GUI pass, and draws what is shown:
 //   confirm panel          its text as a question, "[y/n]"; yes presses the confirm button
 //   progress panel         a progress bar from the slider, the percent text and the size text,
-//                          redrawn in place on a terminal, a line per change elsewhere
+//                          redrawn in place on a line of its own on a terminal (other output
+//                          goes above it), a line per change elsewhere; wiped when the panel
+//                          closes or a question takes its place
 //   retry-check panel      its text as a question; yes presses its retry button
 //   retry-download objects their text as a question; yes presses the retry-download button
-// A question is asked when standard input is a terminal. Otherwise only --yes answers, and only
-// the confirmation: without it, or at a retry question, the player says why it cannot go on and
-// quits with kExitNoAnswer. A "no" (or the end of the input) quits with kExitDeclined.
+// --yes answers the confirmation, and nothing else. Any other question is asked when standard
+// input is a terminal; without one the player says why it cannot go on and quits with
+// kExitNoAnswer, as it does at the confirmation without --yes. A "no" (or the end of the input)
+// quits with kExitDeclined.
 // Main thread only.
 #include <string>
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/tools/player/PtyScreen.h"
 #include "tools/player/TerminalIo.h"
 
 namespace {
@@ -67,6 +68,30 @@ TEST_F(TerminalIoTest, OffATerminalEachChangeOfARedrawnLineIsALineOfItsOwn) {
   io.Write("Done?\n");
   io.Redraw("[#-] 50%");  // a new redraw after other output draws again
   EXPECT_EQ(Screen(), "[--] 0%\n[#-] 50%\nDone?\n[#-] 50%\n");
+}
+
+// On a terminal the bar is always the last line: output written while it is shown goes above it
+// whole, a question takes its place, and once it ends nothing of it remains.
+TEST_F(TerminalIoTest, OnATerminalTheRedrawnLineStaysOnALineOfItsOwn) {
+  player::testing::PtyScreen screen;
+  ASSERT_NE(screen.Out(), nullptr);
+  player::TerminalIo io(fds_[0], screen.Out(), screen.Out());
+  ASSERT_TRUE(io.OutputIsTerminal());
+  io.Redraw("[#---] 25%");
+  io.Log(engine::LogType::Log, "Fetched code.bundle", "");
+  io.Redraw("[##--] 50%");
+  io.Log(engine::LogType::Error, "Slow mirror", "at Fetch");
+  io.Write("Locale en\n");
+  EXPECT_EQ(screen.Lines(), (std::vector<std::string>{"Fetched code.bundle", "[Error] Slow mirror",
+                                                      "at Fetch", "Locale en", "[##--] 50%"}));
+  io.Write("Again? [y/n] ");
+  EXPECT_EQ(screen.Lines().back(), "Again? [y/n] ");
+  io.Write("\n");
+  io.Redraw("[####] 100%");
+  io.EndRedraw();
+  io.Write("Done\n");
+  EXPECT_EQ(screen.Lines(), (std::vector<std::string>{"Fetched code.bundle", "[Error] Slow mirror",
+                                                      "at Fetch", "Locale en", "Again? [y/n] ", "Done", ""}));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Locale/Localization.h"
 #include "Locale/LocalizedText.h"
@@ -14,6 +15,7 @@
 #include "engine/core/Object.h"
 #include "engine/core/TestSupport.h"
 #include "engine/ui/Slider.h"
+#include "tests/tools/player/PtyScreen.h"
 #include "tools/player/TerminalPanels.h"
 
 namespace {
@@ -83,14 +85,16 @@ class TerminalPanelsTest : public engine::testing::EngineTest {
   }
   void TearDown() override {
     terminal_.reset();
+    ptyScreen_.reset();
     for (int fd : {master_, input_, typing_})
       if (fd >= 0) ::close(fd);
     if (screen_) std::fclose(screen_);
     EngineTest::TearDown();
   }
 
-  // The component, reading a pipe, or a pseudo-terminal when person is set.
-  void MakePanels(bool person, bool answerConfirmation) {
+  // The component, reading a pipe, or a pseudo-terminal when person is set; it writes to a file,
+  // or with terminalScreen to a pseudo-terminal that also takes the console messages.
+  void MakePanels(bool person, bool answerConfirmation, bool terminalScreen = false) {
     if (person) {
       ASSERT_EQ(::openpty(&master_, &input_, nullptr, nullptr, nullptr), 0);
       typing_ = ::dup(master_);
@@ -100,7 +104,13 @@ class TerminalPanelsTest : public engine::testing::EngineTest {
       input_ = fds[0];
       typing_ = fds[1];
     }
-    terminal_ = std::make_unique<player::TerminalIo>(input_, screen_);
+    if (terminalScreen) {
+      ptyScreen_ = std::make_unique<player::testing::PtyScreen>();
+      ASSERT_NE(ptyScreen_->Out(), nullptr);
+      terminal_ = std::make_unique<player::TerminalIo>(input_, ptyScreen_->Out(), ptyScreen_->Out());
+    } else {
+      terminal_ = std::make_unique<player::TerminalIo>(input_, screen_);
+    }
     auto* panels = engine::Object::Create("Terminal")->AddComponent<TerminalPanels>();
     panels->Updater = updater_;
     panels->RetryCheckText = retryCheckText_;
@@ -134,6 +144,7 @@ class TerminalPanelsTest : public engine::testing::EngineTest {
   int retryCheckPresses_ = 0;
   std::FILE* screen_ = nullptr;
   std::unique_ptr<player::TerminalIo> terminal_;
+  std::unique_ptr<player::testing::PtyScreen> ptyScreen_;
   int master_ = -1, input_ = -1, typing_ = -1;
 };
 
@@ -202,7 +213,9 @@ TEST_F(TerminalPanelsTest, APersonAnswersYesOrNoAndIsAskedAgainForAnythingElse) 
   engine::Engine::Step();
   EXPECT_EQ(retryCheckPresses_, 1);
   EXPECT_EQ(engine::Application::ExitCode(), TerminalPanels::kExitDeclined);
-  EXPECT_EQ(Screen(), "Download? [y/n] Please answer y or n: Try again? [y/n] Try again? [y/n] Stopping.\n");
+  EXPECT_EQ(
+      Screen(),
+      "Download? [y/n] Please answer y or n: Try again? [y/n] Try again? [y/n] Answered no: stopping.\n");
 }
 
 TEST_F(TerminalPanelsTest, WithoutTheLocaleTextsEachQuestionSaysWhatItAsks) {
@@ -245,6 +258,42 @@ TEST_F(TerminalPanelsTest, TheProgressPanelIsDrawnOnceTheDownloadReportsFigures)
   progress_->SetActive(false);
   engine::Engine::Step();
   EXPECT_EQ(Screen(), "[###############---------------] 50%  Downloading 1.00MB/2.00MB\n");
+}
+
+// On a terminal with --yes the retry question is still the person's to answer.
+TEST_F(TerminalPanelsTest, YesLeavesTheRetryQuestionToThePerson) {
+  MakePanels(true, true);
+  Show(retryCheck_, retryCheckText_, "Try again?");
+  engine::Engine::Step(3);
+  EXPECT_EQ(retryCheckPresses_, 0);
+  EXPECT_FALSE(engine::Application::QuitRequested());
+  EXPECT_EQ(Screen(), "Try again? [y/n] ");
+  Type("y\n");
+  engine::Engine::Step();
+  EXPECT_EQ(retryCheckPresses_, 1);
+}
+
+// What the person sees: a log line during the download goes above the bar, whole; once the
+// panel closes no bar is left.
+TEST_F(TerminalPanelsTest, OnATerminalTheBarKeepsItsOwnLineAndGoesWithItsPanel) {
+  MakePanels(true, false, true);
+  Show(progress_, progressText_, "Downloading 0.50MB/2.00MB");
+  updater_->DownloadProgressSlider->SetValue(0.25f);
+  updater_->DownloadProgressText->SetText("25%");
+  engine::Engine::Step();
+  terminal_->Log(engine::LogType::Log, "Remote bundle to download: code.bundle", "");
+  updater_->DownloadProgressSlider->SetValue(0.5f);
+  updater_->DownloadProgressText->SetText("50%");
+  progressText_->SetText("Downloading 1.00MB/2.00MB");
+  engine::Engine::Step();
+  EXPECT_EQ(ptyScreen_->Lines(),
+            (std::vector<std::string>{"Remote bundle to download: code.bundle",
+                                      "[###############---------------] 50%  Downloading 1.00MB/2.00MB"}));
+  progress_->SetActive(false);
+  engine::Engine::Step();
+  terminal_->Log(engine::LogType::Log, "Download remote bundles succeeded", "");
+  EXPECT_EQ(ptyScreen_->Lines(), (std::vector<std::string>{"Remote bundle to download: code.bundle",
+                                                           "Download remote bundles succeeded", ""}));
 }
 
 }  // namespace
