@@ -95,6 +95,13 @@ const std::map<std::string, Option>& Options() {
           o.catalogKey = v;
           return !v.empty();
         }}},
+      {"--java-settings",
+       {"FILE",
+        "start the Java layer (the JVM with the project's jars) with this settings file (default: no JVM)",
+        [](const std::string& v, PlayerOptions& o) {
+          o.javaSettings = v;
+          return !v.empty();
+        }}},
       {"--yes",
        {nullptr,
         "answer yes to the download confirmation without asking (needed when standard input is no "

@@ -31,6 +31,9 @@ struct PlayerOptions {
   std::string screenshot;
   std::uint64_t screenshotFrame = kDefaultScreenshotFrame;
   bool screenshotFrameGiven = false;
+  // --java-settings: the stand-in Java layer's settings file; given, the player starts the JVM
+  // before the boot scene. Empty: no JVM.
+  std::string javaSettings;
   // --rate was given (a window otherwise runs at the display's refresh rate).
   bool rateGiven = false;
 

@@ -20,6 +20,7 @@
 #include "tools/player/BootScene.h"
 #include "tools/player/HandOverReport.h"
 #include "tools/player/PlayerDisplay.h"
+#include "tools/player/PlayerJava.h"
 #include "tools/player/PlayerOptions.h"
 #include "tools/player/PlayerSetup.h"
 #include "tools/player/TerminalIo.h"
@@ -61,6 +62,16 @@ int main(int argc, char** argv) {
   if (auto error = options.scene.empty() ? player::ApplySettings(options) : std::nullopt) {
     std::fprintf(stderr, "wrenfel-player: %s\n", error->c_str());
     return 2;
+  }
+  // The Java side runs in this process, as on the phone, before any scene; only when asked.
+  if (!options.javaSettings.empty()) {
+    const player::JavaStart java = player::StartJava(options.javaSettings, player::ProgramFolder());
+    if (!java.started) {
+      std::fprintf(stderr, "wrenfel-player: %s\n", java.message.c_str());
+      return 1;
+    }
+    std::printf("wrenfel-player: %s\n", java.message.c_str());
+    std::fflush(stdout);
   }
   if (auto error = player::OpenDisplay(options)) {
     std::fprintf(stderr, "wrenfel-player: %s\n", error->c_str());

@@ -13,10 +13,10 @@ class PlayerOptionsTest : public engine::testing::EngineTest {};
 
 TEST_F(PlayerOptionsTest, PlayerSettingsAreTakenAndFlagsNeedNoValue) {
   player::PlayerOptions options;
-  auto error =
-      player::ParseAndApply({"--yes", "--content-server", "https://127.0.0.1:8443", "--ca-bundle=ca.pem",
-                             "--catalog-key", "key.pem", "--language", "German", "--rate", "60"},
-                            options);
+  auto error = player::ParseAndApply(
+      {"--yes", "--content-server", "https://127.0.0.1:8443", "--ca-bundle=ca.pem", "--catalog-key",
+       "key.pem", "--language", "German", "--rate", "60", "--java-settings", "standin.properties"},
+      options);
   ASSERT_FALSE(error) << *error;
   EXPECT_TRUE(options.yes);
   EXPECT_TRUE(options.languageGiven);
@@ -25,6 +25,7 @@ TEST_F(PlayerOptionsTest, PlayerSettingsAreTakenAndFlagsNeedNoValue) {
   EXPECT_EQ(options.caBundle, "ca.pem");
   EXPECT_EQ(options.catalogKey, "key.pem");
   EXPECT_EQ(options.run.frameRate, 60);
+  EXPECT_EQ(options.javaSettings, "standin.properties");
 
   player::PlayerOptions defaults;
   ASSERT_FALSE(player::ParseAndApply({}, defaults));
@@ -33,6 +34,7 @@ TEST_F(PlayerOptionsTest, PlayerSettingsAreTakenAndFlagsNeedNoValue) {
   EXPECT_TRUE(defaults.contentServer.empty());
   EXPECT_EQ(defaults.run.frameRate, 60);
   EXPECT_FALSE(defaults.Draws());
+  EXPECT_TRUE(defaults.javaSettings.empty());
 }
 
 TEST_F(PlayerOptionsTest, TestScenesWindowsAndScreenshotsAreTaken) {
@@ -69,6 +71,8 @@ TEST_F(PlayerOptionsTest, BadCommandLinesAreRefusedWithTheReason) {
       {{"--ca-bundle="}, "bad value for --ca-bundle"},
       {{"--language", "Klingon"}, "bad value for --language"},
       {{"--fast"}, "unknown option --fast"},
+      {{"--java-settings"}, "--java-settings needs a value (FILE)"},
+      {{"--java-settings="}, "bad value for --java-settings"},
       {{"--window=1"}, "--window takes no value"},
       {{"--scene", "Nowhere"}, "bad value for --scene"},
       {{"--screenshot-frame", "0", "--screenshot", "a.png"}, "bad value for --screenshot-frame"},
