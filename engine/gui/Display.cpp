@@ -19,6 +19,12 @@
 #include "engine/core/Time.h"
 #include "engine/gui/GuiInternal.h"
 
+#if WRENFEL_SANITIZED
+// The session message bus library that SDL's video subsystem opens keeps one buffer for the
+// process's life; LeakSanitizer is told so, and nothing else, in every program that opens a display.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+#endif
+
 namespace engine {
 namespace {
 

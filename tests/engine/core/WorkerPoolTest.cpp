@@ -28,7 +28,11 @@ class BusyPool {
     for (int now = started_.load(); now < static_cast<int>(WorkerPool::ThreadCount()); now = started_.load())
       started_.wait(now);
   }
-  ~BusyPool() { Release(); }
+  // The busy jobs read release_ after they wake, so the pool must be idle before it goes.
+  ~BusyPool() {
+    Release();
+    WorkerPool::WaitIdle();
+  }
   void Release() {
     release_.store(true);
     release_.notify_all();

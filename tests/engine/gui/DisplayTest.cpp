@@ -16,10 +16,6 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/LayoutRect.h"
 
-// The session message bus library that SDL's video subsystem opens keeps one buffer for the
-// process's life; LeakSanitizer (sanitized builds) is told so, and nothing else.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
-
 namespace engine::testing {
 namespace {
 
