@@ -4,6 +4,7 @@
 
 #include "accountservice/VelmoraServices.h"
 #include "engine/core/Console.h"
+#include "engine/core/ProcessState.h"
 #include "sdkbridge/FennickMobileServicesManger.h"
 
 namespace {
@@ -40,6 +41,9 @@ VelmoraServices::Callback Raises(const char* reply, Receiver::ReplyEvent Receive
     if (Receiver* receiver = ReceiverFor(reply)) (receiver->*event)(json);
   };
 }
+
+const engine::ProcessState::Holder holder{"FennickMobileServicesEditor", engine::ProcessState::Stage::System,
+                                          &FennickMobileServicesEditor::ResetForTests};
 
 }  // namespace
 

@@ -1,8 +1,8 @@
 #pragma once
 // The fixture of the bridge's tests: a clean engine and none of the bridge's process-wide state of
 // an earlier test (receivers, class set-up, debug flag, cached settings), and a console capture.
-// The bridge's static classes join engine::ProcessState, which EngineTest resets; the services
-// receiver and the services facade's set-up are reset here by hand until they join it too.
+// The bridge's static classes, the receivers and the services facade's set-up all join
+// engine::ProcessState, which EngineTest resets before and after every test.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,6 +10,7 @@
 
 #include "Log/Format.h"
 #include "engine/core/Console.h"
+#include "engine/core/ProcessState.h"
 #include "engine/core/TestSupport.h"
 #include "sdkbridge/AdManagerSettings.h"
 #include "sdkbridge/FennickMobile.h"
@@ -19,12 +20,9 @@
 
 namespace bridgetest {
 
-inline void ResetBridge() {
-  FennickMobileServicesManger::ResetForTests();
-#if WRENFEL_SDK_EDITOR
-  FennickMobileServices::ResetForTests();
-#endif
-}
+// The system's static classes, the bridge's among them, as a fresh process finds them: for a test
+// that resets the engine itself in the middle.
+inline void ResetBridge() { engine::ProcessState::Reset({engine::ProcessState::Stage::System}); }
 
 // The plain lines that the capture holds, which it then forgets.
 inline std::vector<std::string> TakePlainLines(engine::testing::ConsoleCapture& console) {
@@ -45,11 +43,9 @@ class BridgeTest : public engine::testing::EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
-    ResetBridge();
     engine::Console::SetEcho(false);
   }
   void TearDown() override {
-    ResetBridge();
     engine::Console::SetEcho(true);
     EngineTest::TearDown();
   }
