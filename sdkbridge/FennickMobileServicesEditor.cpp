@@ -4,7 +4,6 @@
 
 #include "accountservice/VelmoraServices.h"
 #include "engine/core/Console.h"
-#include "engine/core/ProcessState.h"
 #include "sdkbridge/FennickMobileServicesManger.h"
 
 namespace {
@@ -41,9 +40,6 @@ VelmoraServices::Callback Raises(const char* reply, Receiver::ReplyEvent Receive
     if (Receiver* receiver = ReceiverFor(reply)) (receiver->*event)(json);
   };
 }
-
-const engine::ProcessState::Holder holder{"FennickMobileServicesEditor", engine::ProcessState::Stage::System,
-                                          &FennickMobileServicesEditor::ResetForTests};
 
 }  // namespace
 
