@@ -22,11 +22,11 @@
 // every other argument passes unchanged. Requests write no line and keep no state: replies are not
 // matched to requests, and a reply that never comes raises nothing.
 //
-// Not built yet: the definitions (FennickMobileServicesAndroid.cpp) and the class handle PluginClass
-// of com.velmora.api.ApiManager come with engine/java. The class's static set-up, once immediately
-// before the first request (or the construction of an object), binds PluginClass and then calls
-// InitManager, which creates only "FennickMobileServices". Nothing validates or catches: a missing
-// Java method or a Java exception reaches the caller as an error, and no reply follows.
+// The class's static set-up, once immediately before the first request (or the construction of
+// an object), binds PluginClass to com.velmora.api.ApiManager and then calls InitManager, which
+// creates only "FennickMobileServices"; a set-up that fails binds nothing and is tried again by
+// the next request. Nothing validates or catches: a missing Java method or a Java exception
+// reaches the caller as engine::java::JavaException, and no reply follows.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -53,4 +53,7 @@ class FennickMobileServicesAndroid : public FennickMobileServicesBase {
   static void _Serverinfo();
   static void _FeedBackSubmit(const std::string& msg, const std::string& connect, const std::string& docInfo);
   static void _GameInfoUpload(const std::optional<LabelDictionary>& lable);
+
+  // For tests only: the next request runs the set-up again. Joins engine::ProcessState.
+  static void ResetForTests();
 };

@@ -4,6 +4,12 @@
 
 #include "engine/core/Console.h"
 #include "engine/core/Object.h"
+#include "engine/core/ProcessState.h"
+
+namespace {
+const engine::ProcessState::Holder holder{"FennickMobileServicesManger", engine::ProcessState::Stage::System,
+                                          &FennickMobileServicesManger::ResetForTests};
+}  // namespace
 
 void FennickMobileServicesManger::OnCreated() {
   if (instance_.IsNull()) instance_ = this;

@@ -1,8 +1,11 @@
 #pragma once
 // The fixture of the bridge's tests: a clean engine and none of the bridge's process-wide state of
 // an earlier test (receivers, class set-up, debug flag, cached settings), and a console capture.
-// The bridge's static classes join engine::ProcessState, which EngineTest resets; the services
-// receiver and the services facade's set-up are reset here by hand until they join it too.
+// The bridge's static classes, the receivers and the Android services facade's set-up join
+// engine::ProcessState, which EngineTest resets before and after every test. The editor services
+// facade's set-up does not yet: ResetBridge resets it, after the system stage once more, at the
+// start of each test (joining it alone leaves a request of one test hanging in the next when the
+// whole suite runs in one process).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,6 +13,7 @@
 
 #include "Log/Format.h"
 #include "engine/core/Console.h"
+#include "engine/core/ProcessState.h"
 #include "engine/core/TestSupport.h"
 #include "sdkbridge/AdManagerSettings.h"
 #include "sdkbridge/FennickMobile.h"
@@ -19,8 +23,10 @@
 
 namespace bridgetest {
 
+// The system's static classes, the bridge's among them, as a fresh process finds them: for a test
+// that resets the engine itself in the middle.
 inline void ResetBridge() {
-  FennickMobileServicesManger::ResetForTests();
+  engine::ProcessState::Reset({engine::ProcessState::Stage::System});
 #if WRENFEL_SDK_EDITOR
   FennickMobileServices::ResetForTests();
 #endif
@@ -49,7 +55,6 @@ class BridgeTest : public engine::testing::EngineTest {
     engine::Console::SetEcho(false);
   }
   void TearDown() override {
-    ResetBridge();
     engine::Console::SetEcho(true);
     EngineTest::TearDown();
   }

@@ -260,7 +260,6 @@ TEST_F(FennickMobileEditorTest, FixedAnswersAndOperationsThatDoNothing) {
 
 TEST_F(FennickMobileEditorTest, TheClassSetUpCreatesBothReceiversBeforeTheFirstOperation) {
   engine::testing::ResetEngine();
-  bridgetest::ResetBridge();
   FennickMobile facade;  // constructing only runs the set-up
   ASSERT_NE(engine::FindObject("FennickMobile"), nullptr);
   ASSERT_NE(engine::FindObject("FennickMobileServices"), nullptr);

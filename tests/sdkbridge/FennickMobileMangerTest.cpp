@@ -197,7 +197,6 @@ TEST_F(FennickMobileMangerTest, EveryMessageWritesItsLinesAndRaisesItsEventInThe
   for (const auto& c : Cases()) {
     SCOPED_TRACE(c.message);
     engine::testing::ResetEngine();
-    bridgetest::ResetBridge();
     M& receiver = Receiver();
     Calls calls;
     c.subscribe(receiver, calls);

@@ -24,7 +24,6 @@ class AndroidBridgeTest : public engine::java::testing::StandInTest {
  protected:
   void SetUp() override {
     StandInTest::SetUp();
-    FennickMobileServicesManger::ResetForTests();
     engine::Console::SetEcho(false);
   }
   void TearDown() override {
