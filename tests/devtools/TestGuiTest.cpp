@@ -1,5 +1,6 @@
 // The facade test screen without a Java side: the log and its cut, the meta-data lines, the button
 // map's geometry, the four buttons pressed like a user with what they show, and a screenshot.
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -179,6 +180,21 @@ TEST_F(TestGuiTest, TheButtonMapPlacesItsColumnAndReturnsTheRowAfterTheLast) {
   // A press logs the caption; an entry without an action does nothing else.
   engine::testing::ClickAndStep(a->rect);
   EXPECT_EQ(TestGui::LogText(), "按下:a\r\n");
+}
+
+TEST_F(TestGuiTest, AFailingActionEndsThatPassAndTheNextPassDrawsAgain) {
+  OpenHeadless(720, 1280);
+  auto* host = Object::Create("host")->AddComponent<MapHost>();
+  host->map = {{"boom", [] { throw std::runtime_error("the action failed"); }}, {"after", nullptr}};
+  engine::Engine::Step();
+  auto boom = engine::testing::FindItem(Kind::Button, "boom");
+  ASSERT_TRUE(boom);
+  engine::testing::ClickAndStep(boom->rect);
+  EXPECT_EQ(Lines(engine::LogType::Exception), (std::vector<std::string>{"the action failed"}));
+  EXPECT_EQ(TestGui::LogText(), "按下:boom\r\n");
+  engine::Engine::Step();
+  EXPECT_TRUE(engine::testing::FindItem(Kind::Button, "after"));
+  EXPECT_EQ(Lines(engine::LogType::Exception).size(), 1u);
 }
 
 TEST_F(TestGuiTest, TheButtonsCallTheFacadeAndShowItsResults) {
