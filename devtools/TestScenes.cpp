@@ -6,6 +6,7 @@
 #include "devtools/LogGUI.h"
 #include "devtools/LogoZoom.h"
 #include "devtools/ScroolTest.h"
+#include "devtools/TestGui.h"
 #include "engine/catalog/Assets.h"
 #include "engine/core/Scenes.h"
 #include "engine/core/Screen.h"
@@ -95,10 +96,16 @@ void BuildSplashScene() {
   splash->darkSp = Solid("dark logo", {120, 170, 240});
 }
 
+void BuildFacadeTestScene() {
+  Object::Create("TestGui")->AddComponent<Sdk::TestGui>();
+  Object::Create("Console")->AddComponent<LogGUI>();
+}
+
 void RegisterTestScenes() {
   engine::RegisterUiTypes();
   engine::Scenes::Register(kBridgeTestScene, &BuildBridgeTestScene);
   engine::Scenes::Register(kSplashScene, &BuildSplashScene);
+  engine::Scenes::Register(kFacadeTestScene, &BuildFacadeTestScene);
 }
 
 }  // namespace devtools

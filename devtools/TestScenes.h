@@ -13,16 +13,20 @@
 //   "FennickSplash" (kSplashScene), the brand splash: the background "FennickBg" over the whole
 //     screen, the logo "FennickLogo" in the middle and LogoZoom, which opens "FennickMobScene"
 //     after three seconds.
+//   "SdkFucTestScene" (kFacadeTestScene), the facade test screen: "TestGui" (Sdk::TestGui, drawn
+//     with the engine's GUI) and "Console" (LogGUI).
 //
 // The builders read the screen size when the scene loads. Main thread only.
 namespace devtools {
 
 inline constexpr const char* kBridgeTestScene = "FennickMobScene";
 inline constexpr const char* kSplashScene = "FennickSplash";
+inline constexpr const char* kFacadeTestScene = "SdkFucTestScene";
 
 void BuildBridgeTestScene();
 void BuildSplashScene();
-// Registers both scenes under their names (and the widget types).
+void BuildFacadeTestScene();
+// Registers the three scenes under their names (and the widget types).
 void RegisterTestScenes();
 
 }  // namespace devtools
