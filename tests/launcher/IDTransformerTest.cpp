@@ -2,12 +2,10 @@
 // whose catalog address holds back-slashes, built by the content build tool and served over HTTP.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "engine/catalog/ContentCatalog.h"
@@ -138,11 +136,7 @@ TEST_F(IDTransformerTest, ARemoteBundleAddressWithBackSlashesDownloads) {
   std::string loaded;
   auto load = engine::ContentCatalog::LoadAssets<engine::TextAsset>(
       "note", [&](const std::shared_ptr<const engine::TextAsset>& asset) { loaded = asset->bytes; });
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!load.IsDone() && std::chrono::steady_clock::now() < deadline) {
-    engine::Engine::Step();
-    std::this_thread::sleep_for(std::chrono::microseconds(200));
-  }
+  ASSERT_TRUE(StepUntil([&] { return load.IsDone(); }, "the bundle load"));
   ASSERT_TRUE(load.Succeeded()) << load.Error();
   EXPECT_EQ(loaded, "remote text");
   EXPECT_EQ(server.RequestCount("/android/far.bundle"), 1u);
