@@ -26,6 +26,14 @@ target_include_directories(wrenfel_common INTERFACE
 target_compile_features(wrenfel_common INTERFACE cxx_std_20)
 target_link_libraries(wrenfel_common INTERFACE $<BUILD_INTERFACE:wrenfel_warnings>)
 
+# Debug sections are compressed in objects and programs: the sanitizer builds carry several GB of
+# them otherwise. The sanitizers' reports, gdb and the symbolizers read them as they are.
+option(WRENFEL_COMPRESS_DEBUG "Compress the debug sections of objects and programs" ON)
+if(WRENFEL_COMPRESS_DEBUG AND CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+  add_compile_options($<$<COMPILE_LANGUAGE:C,CXX>:-gz>)
+  add_link_options(-gz)
+endif()
+
 if(WRENFEL_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
