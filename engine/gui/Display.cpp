@@ -42,6 +42,10 @@ struct DisplayState {
   SDL_Texture* fontTexture = nullptr;
   ImGuiContext* context = nullptr;
   bool videoStarted = false;
+  bool eventsStarted = false;  // headless: SDL's event queue alone, for what tests and scripts push
+  // Key changes (scancode, down) held for a later pump: the GUI sees one change of a key per
+  // frame, so a key that goes down and up between two frames still counts as pressed.
+  std::vector<std::pair<int, bool>> heldKeyChanges;
   bool presentPending = false;
   bool frameOpen = false;  // ImGui's frame began in this GUI pass
   SDL_Color clear{0, 0, 0, 255};
@@ -66,9 +70,9 @@ void ResetDisplay() {
 }
 const ProcessState::Holder holder{"engine::Display", ProcessState::Stage::Services, &ResetDisplay};
 
-void PumpWindowEvents();
+void PumpEvents();
 FrameHookSlot& EventPump() {
-  static FrameHookSlot slot(PumpWindowEvents);
+  static FrameHookSlot slot(PumpEvents);
   return slot;
 }
 
@@ -85,11 +89,26 @@ int MouseButtonOf(Uint8 sdlButton) {
   }
 }
 
-void PumpWindowEvents() {
+// The window's events, or headless the ones pushed onto SDL's queue: the same handling, so what a
+// test pushes reaches the GUI as a user's input would.
+void PumpEvents() {
   auto& d = D();
-  if (!d.open || !d.window) return;
+  if (!d.open) return;
   ImGui::SetCurrentContext(d.context);
   ImGuiIO& io = ImGui::GetIO();
+  std::vector<int> changed;
+  std::vector<std::pair<int, bool>> held;
+  auto changeKey = [&](int scancode, bool down) {
+    bool waits = std::find(changed.begin(), changed.end(), scancode) != changed.end() ||
+                 std::any_of(held.begin(), held.end(), [&](const auto& h) { return h.first == scancode; });
+    if (waits) {
+      held.emplace_back(scancode, down);
+      return;
+    }
+    io.KeysDown[scancode] = down;
+    changed.push_back(scancode);
+  };
+  for (auto [scancode, down] : std::exchange(d.heldKeyChanges, {})) changeKey(scancode, down);
   SDL_Event event;
   while (SDL_PollEvent(&event)) {
     switch (event.type) {
@@ -120,9 +139,9 @@ void PumpWindowEvents() {
       case SDL_KEYUP: {
         bool down = event.type == SDL_KEYDOWN;
         int scancode = event.key.keysym.scancode;
-        if (scancode >= 0 && scancode < IM_ARRAYSIZE(io.KeysDown)) io.KeysDown[scancode] = down;
-        io.KeyCtrl = (SDL_GetModState() & KMOD_CTRL) != 0;
-        io.KeyShift = (SDL_GetModState() & KMOD_SHIFT) != 0;
+        if (scancode >= 0 && scancode < IM_ARRAYSIZE(io.KeysDown)) changeKey(scancode, down);
+        io.KeyCtrl = (event.key.keysym.mod & KMOD_CTRL) != 0;
+        io.KeyShift = (event.key.keysym.mod & KMOD_SHIFT) != 0;
         SDL_Keycode sym = event.key.keysym.sym;
         // The engine's key codes are the printable keys' ASCII values and a few controls.
         if (down && !event.key.repeat && sym > 0 && sym < 128) Input::Press(static_cast<KeyCode>(sym));
@@ -136,6 +155,7 @@ void PumpWindowEvents() {
         break;
     }
   }
+  d.heldKeyChanges = std::move(held);
 }
 
 void MapEditingKeys(ImGuiIO& io) {
@@ -304,11 +324,13 @@ void EndFrame() {
   for (auto& c : due) WriteCapture(c.path);
 }
 
-// Leaves the video subsystem; once nothing of SDL is in use, SDL_Quit also closes what the video
-// subsystem opened on the side (its message bus connection), which nothing else would free.
-void StopVideo() {
-  SDL_QuitSubSystem(SDL_INIT_VIDEO);
-  if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
+// Leaves the subsystems the display started; once nothing of SDL is in use, SDL_Quit also closes
+// what the video subsystem opened on the side (its message bus connection), which nothing else
+// would free. Leaving the event subsystem drops what is still queued.
+void StopSdl(bool video, bool events) {
+  if (video) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  if (events) SDL_QuitSubSystem(SDL_INIT_EVENTS);
+  if ((video || events) && SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
 }
 
 bool DisplayServerReachable() {
@@ -371,11 +393,17 @@ void Display::Open(const DisplayOptions& options) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
       throw DisplayError(std::string("Cannot reach a display: ") + SDL_GetError());
     d.videoStarted = true;
+  } else {
+    if (SDL_InitSubSystem(SDL_INIT_EVENTS) != 0)
+      throw DisplayError(std::string("Cannot start SDL's events: ") + SDL_GetError());
+    d.eventsStarted = true;
+    // Text typed reaches the focused field as in a window.
+    SDL_StartTextInput();
   }
   try {
     CreateTarget(options);
   } catch (...) {
-    if (d.videoStarted) StopVideo();
+    StopSdl(d.videoStarted, d.eventsStarted);
     d = DisplayState{};
     throw;
   }
@@ -393,7 +421,7 @@ void Display::Open(const DisplayOptions& options) {
   if (d.window && SDL_GetWindowDisplayMode(d.window, &shown) == 0 && shown.refresh_rate > 0)
     Screen::SetRefreshRate(shown.refresh_rate);
   SetGuiPassBrackets(BeginFrame, EndFrame);
-  if (d.window) EventPump().Ensure();
+  EventPump().Ensure();
 }
 
 void Display::Close() {
@@ -406,7 +434,7 @@ void Display::Close() {
   detail::PassState() = {};
   if (d.context) ImGui::DestroyContext(d.context);
   DestroyTarget();
-  if (d.videoStarted) StopVideo();
+  StopSdl(d.videoStarted, d.eventsStarted);
   SDL_Color clear = d.clear;
   d = DisplayState{};
   d.clear = clear;

@@ -10,8 +10,9 @@
 //
 // Opening sets the engine's Screen size to the display's. A window feeds the engine's Input
 // (mouse, keys) and asks the application to quit when it is closed; headless, tests feed Input
-// themselves. The frame is complete from the end of the GUI pass until the next frame's GUI pass,
-// so tasks waiting for the end of the frame can read it.
+// themselves and push SDL events (text, keys, the wheel), which are taken as a window's own. The
+// frame is complete from the end of the GUI pass until the next frame's GUI pass, so tasks
+// waiting for the end of the frame can read it.
 // Main thread only.
 #include <cstdint>
 #include <stdexcept>

@@ -43,12 +43,40 @@ void RunSpriteCopy(const ImDrawList*, const ImDrawCmd* cmd) {
 
 Uint8 Channel(float value) { return static_cast<Uint8>(std::lround(std::clamp(value, 0.f, 1.f) * 255)); }
 
+// The part of source shown by the part of target inside clip. The renderer cuts a scaled copy
+// at the clip by rounding the source to whole pixels, which loses a small sprite stretched over
+// a big face (a one-pixel colour) whenever less than half of it is in view; so the copy is cut
+// here instead, to a source of at least one pixel.
+bool CutToClip(SDL_Rect& source, SDL_FRect& target, const Rect& clip) {
+  float x0 = std::max(target.x, clip.x), y0 = std::max(target.y, clip.y);
+  float x1 = std::min(target.x + target.w, clip.x + clip.width);
+  float y1 = std::min(target.y + target.h, clip.y + clip.height);
+  if (x1 <= x0 || y1 <= y0) return false;
+  auto cut = [](int& from, int& size, float start, float end, float targetFrom, float targetSize) {
+    if (targetSize <= 0 || (start <= targetFrom && end >= targetFrom + targetSize)) return;
+    float scale = static_cast<float>(size) / targetSize;
+    int first = static_cast<int>(std::floor(from + (start - targetFrom) * scale));
+    int last = static_cast<int>(std::ceil(from + (end - targetFrom) * scale));
+    first = std::clamp(first, from, from + size - 1);
+    last = std::clamp(last, first + 1, from + size);
+    from = first;
+    size = last - first;
+  };
+  cut(source.x, source.w, x0, x1, target.x, target.w);
+  cut(source.y, source.h, y0, y1, target.y, target.h);
+  target = {x0, y0, x1 - x0, y1 - y0};
+  return true;
+}
+
 }  // namespace
 
 void AddSpriteCopy(ImDrawList& list, SDL_Texture* texture, const SDL_Rect& source, const Rect& target,
                    const Rect& clip, const Color& tint) {
+  SDL_Rect cutSource = source;
+  SDL_FRect cutTarget{target.x, target.y, target.width, target.height};
+  if (!CutToClip(cutSource, cutTarget, clip)) return;
   auto& copy = Copies().emplace_back(
-      SpriteCopy{nullptr, texture, source, SDL_FRect{target.x, target.y, target.width, target.height},
+      SpriteCopy{nullptr, texture, cutSource, cutTarget,
                  SDL_Rect{static_cast<int>(std::floor(clip.x)), static_cast<int>(std::floor(clip.y)),
                           static_cast<int>(std::ceil(clip.x + clip.width) - std::floor(clip.x)),
                           static_cast<int>(std::ceil(clip.y + clip.height) - std::floor(clip.y))},

@@ -50,8 +50,16 @@ float ContentHeight(const Object& content, float width, float fallback) {
   return fallback;
 }
 
+// A scroll view as laid out: what of it is in view, and how far its content reaches past it.
+struct ScrollPlace {
+  ScrollView* view;
+  Rect visible;
+  float overflow;
+};
+
 struct Walker {
   std::vector<WidgetPlace> places;
+  std::vector<ScrollPlace> scrolls;
   float screenHeight = static_cast<float>(Screen::Height());
 
   // parent: the parent's place when it is laid out by a rectangle (nullptr otherwise); cell: the
@@ -88,6 +96,7 @@ struct Walker {
         }
         float height = ContentHeight(c, rect.width, rect.height);
         float overflow = std::max(0.f, height - rect.height);
+        scrolls.push_back({view, inner, overflow});
         Rect placed{rect.x, rect.y - view->ScrollPosition().y * overflow, rect.width, height};
         Visit(c, placed, true, &placed, inner);
       }
@@ -160,21 +169,80 @@ Button* ButtonAt(const std::vector<WidgetPlace>& places, float x, float y) {
   return nullptr;
 }
 
-}  // namespace
-
-std::vector<WidgetPlace> LayOutWidgets() {
+Walker LayOut() {
   Walker walker;
   Rect screen{0, 0, static_cast<float>(Screen::Width()), static_cast<float>(Screen::Height())};
   for (Object* object : AllObjects())
     if (object->GetTransform().Parent() == nullptr && object->ActiveSelf())
       walker.Visit(*object, screen, false, nullptr, screen);
-  return std::move(walker.places);
+  return walker;
 }
+
+// The topmost scroll view under the point whose content reaches past it.
+const ScrollPlace* ScrollAt(const std::vector<ScrollPlace>& scrolls, float x, float y) {
+  for (auto it = scrolls.rbegin(); it != scrolls.rend(); ++it)
+    if (it->overflow > 0 && it->visible.Contains(x, y)) return &*it;
+  return nullptr;
+}
+
+// A drag that went down on a scroll view: it scrolls once the pointer has moved far enough, and
+// from then on the press no longer counts as a click.
+struct ScrollDrag {
+  Ref<ScrollView> view;
+  float startY = 0;
+  float startPosition = 0;
+  bool moving = false;
+};
+ScrollDrag& Drag() {
+  static ScrollDrag drag;
+  return drag;
+}
+constexpr float kDragStart = 8;  // pixels
+
+// Scrolls by the wheel and by a drag; true when a view moved.
+bool Scroll(const std::vector<ScrollPlace>& scrolls, bool pointerFree, float wheel) {
+  float x = Input::MouseX(), y = Input::MouseY();
+  bool moved = false;
+  auto scrollTo = [&](ScrollView& view, float position) {
+    Vector2 before = view.ScrollPosition();
+    view.SetScrollPosition({before.x, position});
+    moved |= !(view.ScrollPosition() == before);
+  };
+  if (wheel != 0 && pointerFree)
+    if (const ScrollPlace* place = ScrollAt(scrolls, x, y)) {
+      // A notch moves as far as in the immediate-mode GUI's views.
+      float step = std::floor(std::min(5 * ImGui::GetFontSize(), place->visible.height * 0.67f));
+      scrollTo(*place->view, place->view->ScrollPosition().y - wheel * step / place->overflow);
+    }
+
+  ScrollDrag& drag = Drag();
+  if (Input::MouseButtonDown(0)) {
+    drag = {};
+    if (const ScrollPlace* place = pointerFree ? ScrollAt(scrolls, x, y) : nullptr)
+      drag = {place->view, y, place->view->ScrollPosition().y, false};
+  }
+  ScrollView* view = drag.view.Get();
+  if (view && (Input::MouseButton(0) || Input::MouseButtonUp(0))) {
+    float dy = y - drag.startY;
+    if (!drag.moving && std::fabs(dy) >= kDragStart) drag.moving = true;
+    if (drag.moving)
+      for (const auto& place : scrolls)
+        if (place.view == view && place.overflow > 0)
+          scrollTo(*view, drag.startPosition - dy / place.overflow);
+  }
+  return moved;
+}
+
+}  // namespace
+
+std::vector<WidgetPlace> LayOutWidgets() { return std::move(LayOut().places); }
 
 namespace detail {
 
 void PaintWidgets(ImDrawList& list, bool pointerFree) {
-  auto places = LayOutWidgets();
+  Walker layout = LayOut();
+  if (Scroll(layout.scrolls, pointerFree, ImGui::GetIO().MouseWheel)) layout = LayOut();
+  const auto& places = layout.places;
   for (const auto& place : places) {
     if (place.clip.width <= 0 || place.clip.height <= 0) continue;
     list.PushClipRect(ImVec2(place.clip.x, place.clip.y),
@@ -194,14 +262,19 @@ void PaintWidgets(ImDrawList& list, bool pointerFree) {
 
   float x = Input::MouseX(), y = Input::MouseY();
   if (Input::MouseButtonDown(0)) PressedButton() = pointerFree ? ButtonAt(places, x, y) : nullptr;
+  if (Drag().moving) PressedButton().Reset();  // a drag is no click
   if (Input::MouseButtonUp(0)) {
     Button* pressed = PressedButton().Get();
     PressedButton().Reset();
+    Drag() = {};
     if (pressed && pointerFree && ButtonAt(places, x, y) == pressed) pressed->Press();
   }
 }
 
-void ForgetWidgetPress() { PressedButton().Reset(); }
+void ForgetWidgetPress() {
+  PressedButton().Reset();
+  Drag() = {};
+}
 
 }  // namespace detail
 }  // namespace engine

@@ -10,7 +10,8 @@
 //     columns as fit the grid's width (at least one); inactive children take no cell;
 //   - the content of a scroll view (its content object) starts at the view's top left, as wide as
 //     the view and as high as its grid's rows (or its own rectangle); the scroll position moves it
-//     over its overflow, and what leaves the view is cut off;
+//     over its overflow, and what leaves the view is cut off; the wheel over the view and a drag
+//     that went down on it scroll it within its content, and a drag is no click;
 //   - an object without a layout rectangle takes its parent's place.
 // Drawn per object, parents before children: an image (its sprite, tinted by its colour), a
 // slider (track and fill), the text of a text label (centred, markup of the rich-text label left

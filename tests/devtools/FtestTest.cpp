@@ -9,6 +9,7 @@
 #include "devtools/TestScenes.h"
 #include "engine/core/Application.h"
 #include "engine/core/Files.h"
+#include "engine/core/Input.h"
 #include "engine/core/Scenes.h"
 #include "engine/core/Screen.h"
 #include "engine/gui/WidgetPainter.h"
@@ -155,6 +156,53 @@ TEST_F(FtestTest, EveryButtonPressedLikeAUserRunsItsTest) {
     EXPECT_EQ(console_.Count(engine::LogType::Log, "ButtonBeClickEvent--"), 1u);
   }
   EXPECT_TRUE(std::filesystem::exists(Ftest::ScreenShotPath()));
+}
+
+TEST_F(FtestTest, AtTheDesktopSizeTheWheelBringsEveryButtonIntoViewAndItsClickRunsIt) {
+  // The list is 360 high there: three and a half of its thirteen rows are in view at a time.
+  OpenHeadless(1280, 720);
+  OpenScene();
+  engine::Engine::Step();
+  Object* content = engine::FindObject("Content");
+  Object* view = engine::FindObject("ScrollView");
+  auto placeOf = [](const Object* object) {
+    for (const auto& place : engine::LayOutWidgets())
+      if (place.object == object) return place;
+    return engine::WidgetPlace{};
+  };
+  const engine::Rect list = placeOf(view).clip;
+  ASSERT_EQ(list, (engine::Rect{10, 300, 1260, 360}));
+  engine::Input::MoveMouse(list.x + 5, list.y + 5);  // between the two columns' faces
+  engine::Engine::Step();
+
+  for (std::size_t i = 0; i < 26; ++i) {
+    Object& button = content->GetTransform().Child(i)->GetObject();
+    const std::string caption =
+        button.GetTransform().Child(0)->GetObject().GetComponent<engine::TextLabel>()->Text();
+    SCOPED_TRACE(caption);
+    for (int notch = 0; notch < 40; ++notch) {
+      auto place = placeOf(&button);
+      if (place.clip == place.rect) break;
+      engine::testing::TurnWheel(place.rect.y > list.y ? -1 : 1);
+      engine::Engine::Step();
+    }
+    auto place = placeOf(&button);
+    ASSERT_EQ(place.clip, place.rect) << "not brought into view";
+    console_.Clear();
+    engine::testing::ClickAndStep(place.rect);
+    EXPECT_EQ(console_.Count(engine::LogType::Log, "ButtonBeClickEvent--" + caption), 1u);
+    EXPECT_EQ(console_.Count(engine::LogType::Log, "ButtonBeClickEvent--"), 1u);
+  }
+  // At the end the last row sits on the list's bottom edge.
+  auto last = placeOf(&content->GetTransform().Child(25)->GetObject());
+  EXPECT_EQ(last.rect.y + last.rect.height, list.y + list.height);
+
+  // A drag from the top of the list down to its bottom takes it 300 back, and presses nothing.
+  console_.Clear();
+  const float before = placeOf(content).rect.y;
+  engine::testing::Drag(list.x + 300, list.y + 30, list.x + 300, list.y + 330);
+  EXPECT_NEAR(placeOf(content).rect.y, before + 300, 0.01);
+  EXPECT_EQ(console_.Count(engine::LogType::Log, "ButtonBeClickEvent--"), 0u);
 }
 
 TEST_F(FtestTest, RepliesAreLoggedByTheirHandlers) {

@@ -73,6 +73,38 @@ TEST_F(GuiCallsTest, AButtonReportsOneClickInThePassOfTheRelease) {
   EXPECT_EQ(presses, 1);
 }
 
+TEST_F(GuiCallsTest, TypingReachesTheFocusedTextFieldOnly) {
+  OpenHeadless(400, 300);
+  std::string text = "ab", other = "x";
+  MakeScreen([&] {
+    text = Gui::TextField({10, 10, 200, 30}, text);
+    other = Gui::TextField({10, 100, 200, 30}, other);
+  });
+  Engine::Step();
+  TypeText("lost");  // no field has the focus yet
+  Engine::Step();
+  EXPECT_EQ(text, "ab");
+
+  ClickAndStep({10, 10, 200, 20});
+  TypeText("c中");
+  Engine::Step();
+  EXPECT_EQ(text, "abc中");
+  // Two taps between two frames: each one counts.
+  TapKey(SDL_SCANCODE_BACKSPACE);
+  TapKey(SDL_SCANCODE_BACKSPACE);
+  Engine::Step(4);
+  EXPECT_EQ(text, "ab");
+  TypeText("d");
+  TapKey(SDL_SCANCODE_RETURN);  // ends the editing
+  Engine::Step(2);
+  TypeText("e");
+  Engine::Step();
+  EXPECT_EQ(text, "abd");
+  EXPECT_EQ(other, "x");
+  auto field = FindItem(Gui::Item::Kind::TextField, "abd");
+  EXPECT_TRUE(field);
+}
+
 TEST_F(GuiCallsTest, ATogglesStateFollowsClicksInARow) {
   OpenHeadless(400, 300);
   bool value = false;

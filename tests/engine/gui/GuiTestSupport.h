@@ -1,6 +1,7 @@
 #pragma once
 // Test helpers for screens drawn by the engine's GUI: a fixture with a headless display, a way
 // to find what the last pass drew and to click it like a user, and pixel checks on captures.
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -47,6 +48,46 @@ inline std::size_t CountItems(Gui::Item::Kind kind) {
 inline void ClickAndStep(const Rect& rect) {
   Input::Click(rect.x + rect.width / 2, rect.y + rect.height / 2);
   Engine::Step(2);
+}
+
+// Input as a window delivers it, pushed onto SDL's queue; the display takes it at the start of
+// the next frame.
+inline void PushEvent(SDL_Event event) { ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError(); }
+// Characters typed (UTF-8), as one text event.
+inline void TypeText(const std::string& text) {
+  SDL_Event event{};
+  event.type = SDL_TEXTINPUT;
+  ASSERT_LT(text.size(), sizeof(event.text.text));
+  text.copy(event.text.text, text.size());
+  PushEvent(event);
+}
+// A key pressed and let go between two frames.
+inline void TapKey(SDL_Scancode scancode) {
+  SDL_Event event{};
+  event.key.keysym.scancode = scancode;
+  event.key.keysym.sym = SDL_GetKeyFromScancode(scancode);
+  for (Uint32 type : {SDL_KEYDOWN, SDL_KEYUP}) {
+    event.type = type;
+    event.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+    PushEvent(event);
+  }
+}
+// Wheel notches: positive away from the user (up), negative towards (down).
+inline void TurnWheel(int notches) {
+  SDL_Event event{};
+  event.type = SDL_MOUSEWHEEL;
+  event.wheel.y = notches;
+  PushEvent(event);
+}
+// A drag with the primary button from one point to another: press, move, release, a frame each.
+inline void Drag(float x, float y, float toX, float toY) {
+  Input::MoveMouse(x, y);
+  Input::PressMouse(0);
+  Engine::Step();
+  Input::MoveMouse(toX, toY);
+  Engine::Step();
+  Input::ReleaseMouse(0);
+  Engine::Step();
 }
 
 // Pixels of image inside rect (clipped) that match.

@@ -1,4 +1,6 @@
 // The UI widgets on screen: where the layout puts them, and pointer clicks on their buttons.
+#include <numeric>
+
 #include "GuiTestSupport.h"
 #include "engine/core/Screen.h"
 #include "engine/gui/WidgetPainter.h"
@@ -118,6 +120,105 @@ TEST_F(WidgetDrawingTest, AGuiWindowOverAButtonTakesTheClick) {
   EXPECT_EQ(presses, 0);
   ClickAndStep({10, 10, 10, 10});
   EXPECT_EQ(presses, 1);
+}
+
+// A view 100 x 100 at (50, 50) over a one-column grid of rows 40 high, each a blue button face.
+struct ScrolledRows {
+  Object* view;
+  ScrollView* scroll;
+  Object* content;
+  std::vector<int> presses;
+
+  explicit ScrolledRows(int rows) {
+    view = WithRect("view", {100, 100}, {100, 200, 0});
+    scroll = view->AddComponent<ScrollView>();
+    content = Object::Create("Content");
+    content->GetTransform().SetParent(&view->GetTransform());
+    content->AddComponent<GridLayout>()->SetCellSize({100, 40});
+    presses.assign(static_cast<std::size_t>(rows), 0);
+    for (int i = 0; i < rows; ++i) {
+      auto* row = Object::Create("row");
+      row->GetTransform().SetParent(&content->GetTransform());
+      auto* face = row->AddComponent<Image>();
+      face->SetSprite(WhiteSprite());
+      face->SetColor({0, 0, 1, 1});
+      row->AddComponent<Button>()->AddListener([this, i] { ++presses[static_cast<std::size_t>(i)]; });
+    }
+  }
+  float ContentTop() const { return PlaceOf(LayOutWidgets(), content).y; }
+};
+
+TEST_F(WidgetDrawingTest, AScrollViewScrollsByWheelAndDragWithinItsContent) {
+  OpenHeadless(300, 300);
+  ScrolledRows list(6);  // 240 high: 140 past the view
+  Input::MoveMouse(100, 100);
+  Engine::Step();
+
+  TurnWheel(-1);
+  Engine::Step();
+  const float notch = 50 - list.ContentTop();
+  EXPECT_GT(notch, 10);
+  EXPECT_LE(notch, 67);  // at most two thirds of the view
+  TurnWheel(1);
+  Engine::Step();
+  EXPECT_EQ(list.ContentTop(), 50);
+  TurnWheel(-50);
+  Engine::Step();
+  EXPECT_EQ(list.ContentTop(), 50 - 140);
+  EXPECT_EQ(list.scroll->ScrollPosition().y, 1);
+
+  // Outside the view the wheel does nothing.
+  Input::MoveMouse(250, 250);
+  Engine::Step();
+  TurnWheel(50);
+  Engine::Step();
+  EXPECT_EQ(list.ContentTop(), 50 - 140);
+
+  // Dragged down by 70 from the end: half way back, and the row pressed on is not pressed.
+  Drag(100, 60, 100, 130);
+  EXPECT_EQ(list.ContentTop(), 50 - 70);
+  // Past the start: held at the start.
+  Drag(100, 60, 100, 290);
+  EXPECT_EQ(list.ContentTop(), 50);
+  EXPECT_EQ(list.presses, std::vector<int>(6, 0));
+
+  // A press that moves less than a drag is a click; the last row, scrolled into view, takes it.
+  Drag(100, 100, 103, 104);
+  EXPECT_EQ(list.presses[1], 1);
+  Drag(100, 148, 100, 0);
+  EXPECT_EQ(list.ContentTop(), 50 - 140);
+  ClickAndStep({50, 130, 100, 20});
+  EXPECT_EQ(list.presses[5], 1);
+  EXPECT_EQ(std::accumulate(list.presses.begin(), list.presses.end(), 0), 2);
+}
+
+TEST_F(WidgetDrawingTest, AContentThatFitsDoesNotScroll) {
+  OpenHeadless(300, 300);
+  ScrolledRows list(2);
+  Input::MoveMouse(100, 100);
+  Engine::Step();
+  TurnWheel(-3);
+  Engine::Step();
+  Drag(100, 130, 100, 60);
+  EXPECT_EQ(list.ContentTop(), 50);
+  EXPECT_EQ(list.scroll->ScrollPosition().y, 0);
+}
+
+TEST_F(WidgetDrawingTest, ARowCutByTheViewShowsItsFaceUpToTheViewsEdge) {
+  OpenHeadless(300, 300);
+  ScrolledRows list(4);  // 60 past the view
+  for (float position : {0.f, 0.5f}) {
+    SCOPED_TRACE(position);
+    // 0: the third row is cut in half; 0.5: 30 up, the first and the last show 10 of their 40.
+    list.scroll->SetScrollPosition({0, position});
+    Engine::Step();
+    RgbImage shot = Display::Capture({0, 0, 300, 300});
+    auto blue = [](RgbImage::Rgb p) { return p.b > 200 && p.r < 60 && p.g < 60; };
+    // Inside the view every pixel is a face (rows touch); outside it none is.
+    EXPECT_EQ(CountPixels(shot, {50, 50, 100, 100}, blue), 100 * 100);
+    EXPECT_EQ(CountPixels(shot, {0, 0, 300, 50}, blue), 0);
+    EXPECT_EQ(CountPixels(shot, {0, 150, 300, 150}, blue), 0);
+  }
 }
 
 TEST_F(WidgetDrawingTest, MouseClicksTakeTwoFramesAndQuickOnesAreNotLost) {
