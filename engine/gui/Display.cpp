@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <map>
+#include <optional>
 #include <stdexcept>
 #include <utility>
 
@@ -394,8 +395,17 @@ void Display::Open(const DisplayOptions& options) {
       throw DisplayError(std::string("Cannot reach a display: ") + SDL_GetError());
     d.videoStarted = true;
   } else {
-    if (SDL_InitSubSystem(SDL_INIT_EVENTS) != 0)
-      throw DisplayError(std::string("Cannot start SDL's events: ") + SDL_GetError());
+    // SDL's event queue would turn an interrupt or terminate signal into a quit event; headless,
+    // the process keeps its own handling of them.
+    const char* signals = SDL_GetHint(SDL_HINT_NO_SIGNAL_HANDLERS);
+    std::optional<std::string> before = signals ? std::optional<std::string>(signals) : std::nullopt;
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    int started = SDL_InitSubSystem(SDL_INIT_EVENTS);
+    if (before)
+      SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, before->c_str());
+    else
+      SDL_ResetHint(SDL_HINT_NO_SIGNAL_HANDLERS);
+    if (started != 0) throw DisplayError(std::string("Cannot start SDL's events: ") + SDL_GetError());
     d.eventsStarted = true;
     // Text typed reaches the focused field as in a window.
     SDL_StartTextInput();

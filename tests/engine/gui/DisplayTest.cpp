@@ -116,6 +116,22 @@ TEST_F(DisplayTest, PngRoundTripsAndBadBytesAreRefused) {
   EXPECT_THROW(image.WritePng(DataFolder().string()), std::runtime_error);
 }
 
+TEST_F(DisplayTest, AHeadlessDisplayLeavesTheProcessesSignalsAlone) {
+  auto handlers = [] {
+    std::vector<void (*)(int)> out;
+    for (int signal : {SIGINT, SIGTERM}) {
+      struct sigaction now {};
+      sigaction(signal, nullptr, &now);
+      out.push_back(now.sa_handler);
+    }
+    return out;
+  };
+  const auto before = handlers();
+  OpenHeadless(64, 64);
+  Engine::Step();
+  EXPECT_EQ(handlers(), before);
+}
+
 TEST_F(DisplayTest, CaptureWithoutADisplayIsRefused) {
   EXPECT_THROW(Display::Capture({0, 0, 1, 1}), std::logic_error);
 }
