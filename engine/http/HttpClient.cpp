@@ -163,6 +163,10 @@ ClientState::Ended GiveBack(CURLM* multi, Transfer* t, CURLcode code) {
   e.length = length;
   if (code != CURLE_OK)
     e.error = t->errorBuffer[0] != '\0' ? std::string(t->errorBuffer) : curl_easy_strerror(code);
+  {
+    std::lock_guard guard(t->lock);
+    t->EndOutput(e.status, code == CURLE_OK);
+  }
   curl_multi_remove_handle(multi, t->easy);
   t->inMulti = false;
   return e;
@@ -402,8 +406,7 @@ void HttpClientState::Pump() {
   // Progress of the bodies that go to memory or a file, which the network thread takes alone.
   for (auto& t : s.transfers) {
     if (t->owner == nullptr || t->queued || t->hasChunkHandler) continue;
-    std::lock_guard guard(t->lock);
-    t->owner->downloaded_ = t->accepted;
+    t->owner->downloaded_ = t->accepted.load(std::memory_order_relaxed);
   }
   s.Deliver(deadline);
   s.FinishEnded();

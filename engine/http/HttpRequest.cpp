@@ -360,11 +360,11 @@ bool HttpRequest::Transfer::Accept(const char* data, std::size_t bytes, long ans
     }
   }
 
-  if (bodyLimit != 0 && bytes > bodyLimit - std::min<std::uint64_t>(accepted, bodyLimit)) {
+  if (bodyLimit != 0 && bytes > bodyLimit - std::min<std::uint64_t>(accepted.load(), bodyLimit)) {
     writeError = TooLarge(bodyLimit);
     return false;
   }
-  accepted += bytes;
+  accepted.fetch_add(bytes, std::memory_order_relaxed);
   if (!streaming) {
     body.append(data, bytes);
     return true;
@@ -378,6 +378,31 @@ bool HttpRequest::Transfer::Accept(const char* data, std::size_t bytes, long ans
     queuedBytes += bytes;
   }
   return true;
+}
+
+void HttpRequest::Transfer::EndOutput(long answerStatus, bool transportCompleted) {
+  if (!transportCompleted || !writeError.empty() || !IsSuccessStatus(answerStatus) || outputPath.empty() ||
+      cancelled.load())
+    return;
+  // An empty body never opened the file; the request still promises one.
+  if (output == nullptr) output = std::fopen(outputPath.c_str(), "wb");
+  if (output == nullptr) {
+    outputError = SystemError("Cannot write", outputPath, errno);
+    return;
+  }
+  // Buffered bytes reach the disk here, so a full disk can first show up now.
+  bool flushed = std::fflush(output) == 0;
+  int flushError = errno;
+  bool closed = std::fclose(output) == 0;
+  int closeError = errno;
+  output = nullptr;
+  if (!flushed || !closed) {
+    outputError = SystemError("Cannot write", outputPath, flushed ? closeError : flushError);
+    std::error_code ignored;
+    std::filesystem::remove(outputPath, ignored);
+    return;
+  }
+  outputClosed = true;
 }
 
 bool HttpRequest::TakeBody(Transfer& t, const char* data, std::size_t bytes, long status) {
@@ -439,27 +464,15 @@ void HttpRequest::Complete(Transfer& t, long status, std::int64_t length, std::s
   }
 
   if (succeeded && !t.outputPath.empty()) {
-    // An empty body never opened the file; the request still promises one.
-    if (t.output == nullptr) t.output = std::fopen(t.outputPath.c_str(), "wb");
-    if (t.output == nullptr) {
+    if (!t.outputClosed && t.outputError.empty()) t.EndOutput(status, true);
+    if (!t.outputError.empty()) {
       succeeded = false;
-      error = SystemError("Cannot write", t.outputPath, errno);
-    } else {
-      // Buffered bytes reach the disk here, so a full disk can first show up now.
-      bool flushed = std::fflush(t.output) == 0;
-      int flushError = errno;
-      bool closed = std::fclose(t.output) == 0;
-      int closeError = errno;
-      t.output = nullptr;
-      if (!flushed || !closed) {
-        succeeded = false;
-        error = SystemError("Cannot write", t.outputPath, flushed ? closeError : flushError);
-        std::error_code ignored;
-        std::filesystem::remove(t.outputPath, ignored);
-      }
+      error = t.outputError;
     }
   }
+  // Also a file that was complete when a chunk handler failed on one of the last chunks.
   if (!succeeded) t.DiscardOutput();
+  t.outputClosed = false;  // a finished file stays when the transfer goes
 
   response_.succeeded = succeeded;
   response_.status = status;

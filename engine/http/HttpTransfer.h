@@ -62,14 +62,18 @@ struct HttpRequest::Transfer {
   // any other answer is collected in `body`.
   bool sinkChosen = false;
   bool streaming = false;
-  long status = 0;                 // of the answer whose body is arriving
-  std::uint64_t bodyLimit = 0;     // the limit for the chosen sink (0: none)
-  std::uint64_t accepted = 0;      // body bytes taken so far
-  std::string body;                // an answer held in memory, handed to the response at the end
-  std::deque<std::string> chunks;  // for the chunk handler, oldest first
+  long status = 0;                         // of the answer whose body is arriving
+  std::uint64_t bodyLimit = 0;             // the limit for the chosen sink (0: none)
+  std::atomic<std::uint64_t> accepted{0};  // body bytes taken so far; read without the lock
+  std::string body;                        // an answer held in memory, handed to the response at the end
+  std::deque<std::string> chunks;          // for the chunk handler, oldest first
   std::uint64_t queuedBytes = 0;
   bool paused = false;  // held by the network thread until the chunk queue has room
   std::string writeError;
+  // The output file of a transfer that ended well has reached the disk and is closed (by the
+  // network thread, off the main thread), or could not: outputError.
+  bool outputClosed = false;
+  std::string outputError;
 
   // Chunks queued for the chunk handler beyond this hold the transfer (its socket waits) until
   // the main thread has handed half of them over.
@@ -88,11 +92,17 @@ struct HttpRequest::Transfer {
   // writeError set) when they must be refused. Chunks for the handler are queued. Under `lock`.
   bool Accept(const char* data, std::size_t bytes, long answerStatus);
 
+  // At the end of the transfer: when it ended well (the transport completed, nothing refused, a
+  // success status) its output file, made now for an empty body, is flushed and closed. Under
+  // `lock`.
+  void EndOutput(long answerStatus, bool transportCompleted);
+
   // A transfer that does not succeed leaves no file behind under the output name. Under `lock`.
   void DiscardOutput() {
-    if (output == nullptr) return;
-    std::fclose(output);
+    if (output == nullptr && !outputClosed) return;
+    if (output != nullptr) std::fclose(output);
     output = nullptr;
+    outputClosed = false;
     std::error_code ignored;
     std::filesystem::remove(outputPath, ignored);
   }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <thread>
 
@@ -87,6 +88,23 @@ TEST_F(HttpThreadTest, ChunkHandlersAndBackPressureRunOnThePumpingThreadInsideTh
   EXPECT_EQ(offThread, 0);
   EXPECT_EQ(outsidePump, 0);
   EXPECT_TRUE(httptest::SameBytes(received, httptest::Pattern(kBig)));
+}
+
+// The network thread has the whole body in the file before the handler sees the last chunk: a
+// handler that fails then still fails the request and takes the file away.
+TEST_F(HttpThreadTest, AHandlerFailingOnTheLastChunkLeavesNoFile) {
+  const fs::path out = Scratch() / "big";
+  std::size_t handled = 0;
+  auto request = HttpRequest::Get(server_.Url("/big"));
+  request->SetOutputFile(out);
+  request->SetChunkHandler([&](std::span<const std::uint8_t> chunk) {
+    handled += chunk.size();
+    if (handled == kBig) throw std::runtime_error("digest mismatch");
+  });
+  httptest::Complete(*request);
+  EXPECT_EQ(handled, kBig);
+  EXPECT_EQ(request->Response().error, "Chunk handler failed: digest mismatch");
+  EXPECT_FALSE(fs::exists(out));
 }
 
 // A reset (between tests) with transfers in flight on the network thread: every request reads
