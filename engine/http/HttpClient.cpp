@@ -52,6 +52,8 @@ struct HttpClientState {
   // True while a pump runs: chunk handlers may then stop requests or send new ones, and
   // transfers are let go only once the pump is over.
   bool pumping = false;
+  // Some transfer lost its request since the last reap.
+  bool reapWanted = false;
 
   // --- Shared, under `mutex`.
   std::mutex mutex;
@@ -296,6 +298,7 @@ void HttpClientState::Cancel(Transfer& t) {
     t.cancelled = true;
     t.DiscardOutput();
   }
+  reapWanted = true;
   if (t.handedOver) Wake();
 }
 
@@ -373,6 +376,7 @@ void HttpClientState::FinishEnded() {
     Transfer& t = *it->transfer;
     if (t.owner == nullptr) {
       it = ended.erase(it);
+      reapWanted = true;
       continue;
     }
     bool pending = false;
@@ -388,11 +392,14 @@ void HttpClientState::FinishEnded() {
     t.owner = nullptr;
     Ended e = std::move(*it);
     it = ended.erase(it);
+    reapWanted = true;
     owner->Complete(t, e.status, e.length, std::move(e.error));
   }
 }
 
 void HttpClientState::Reap() {
+  if (!reapWanted) return;
+  reapWanted = false;
   std::erase_if(transfers, [](const auto& t) { return t->owner == nullptr && !t->handedOver && !t->queued; });
 }
 
