@@ -141,4 +141,25 @@ TEST_F(HttpThreadTest, AResetWithTransfersInFlightAbortsThemAndTheNextRequestSti
   EXPECT_TRUE(again->Response().succeeded) << again->Response().error;
 }
 
+// The process ends with transfers in flight on the network thread, and with a request that
+// outlives the client: the exit neither hangs nor calls anything of the request.
+TEST_F(HttpThreadTest, TheProcessExitsWithTransfersInFlight) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  server_.SetFault("/big", {.trickleBytes = 1000, .trickleIntervalMs = 50});
+  EXPECT_EXIT(
+      {
+        static std::unique_ptr<HttpRequest> outlives;  // destroyed after the client
+        outlives = HttpRequest::Get(server_.Url("/big"));
+        outlives->SetChunkHandler([](std::span<const std::uint8_t>) {});
+        outlives->Send();
+        static std::unique_ptr<HttpRequest> toFile;
+        toFile = HttpRequest::Get(server_.Url("/big"));
+        toFile->SetOutputFile(Scratch() / "partial");
+        toFile->Send();
+        httptest::PumpUntil([&] { return outlives->DownloadedBytes() > 0; });
+        std::exit(outlives->IsDone() ? 1 : 0);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
 }  // namespace
