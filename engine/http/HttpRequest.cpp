@@ -273,7 +273,11 @@ size_t HttpRequest::Header(Transfer& t, char* data, size_t bytes) {
   } else if (line == "\r\n" || line == "\n") {
     long status = 0;
     curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
-    if (IsFollowedRedirect(status) && !t.location.empty() && !MayFollow(t)) return 0;
+    if (IsFollowedRedirect(status) && !t.location.empty()) return MayFollow(t) ? bytes : 0;
+    // The length shows as soon as the answer's headers are in.
+    curl_off_t length = -1;
+    if (status >= 200 && curl_easy_getinfo(t.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK)
+      t.announced.store(length, std::memory_order_relaxed);
   }
   return bytes;
 }
