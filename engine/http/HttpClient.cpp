@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <atomic>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -59,6 +60,7 @@ struct HttpClientState {
   std::mutex mutex;
   std::vector<Transfer*> handOver;
   std::vector<Ended> givenBack;
+  std::atomic<bool> anyGivenBack{false};  // givenBack has something: a pump need not lock to see
   bool stopping = false;
   std::thread network;
 
@@ -236,6 +238,7 @@ void HttpClientState::NetworkLoop() {
       std::lock_guard guard(mutex);
       for (Ended& e : out) givenBack.push_back(std::move(e));
       out.clear();
+      anyGivenBack = true;
     }
     curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
   }
@@ -280,10 +283,12 @@ void HttpClientState::HandOver() {
 }
 
 void HttpClientState::Collect() {
+  if (!anyGivenBack.load()) return;
   std::vector<Ended> back;
   {
     std::lock_guard guard(mutex);
     back.swap(givenBack);
+    anyGivenBack = false;
   }
   for (Ended& e : back) {
     e.transfer->handedOver = false;
