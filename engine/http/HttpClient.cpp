@@ -3,9 +3,12 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <atomic>
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -18,23 +21,51 @@
 namespace engine {
 
 // The client's process-wide state; a friend of HttpRequest so the pump can finish requests.
+//
+// Threads: the main thread owns the requests, the transfers' list and queue, and everything that
+// calls the callers' code. The network thread owns the multi handle and the transfers it was
+// handed, until it gives them back; it sees nothing else. Between the two go the hand-over and
+// give-back lists under `mutex`, and each transfer's flags and sinks (HttpTransfer.h).
 struct HttpClientState {
   using Transfer = HttpRequest::Transfer;
 
+  // A transfer the network thread has given back, with how it ended there.
+  struct Ended {
+    Transfer* transfer = nullptr;
+    long status = 0;
+    std::int64_t length = -1;
+    std::string error;  // the transport's error, empty when curl completed the transfer
+  };
+
   CURLM* multi = nullptr;
+
+  // --- Main thread.
   std::vector<std::unique_ptr<Transfer>> transfers;
-  // Sent and not yet handed to curl, oldest first: each pump hands over at most kStartsPerPump,
-  // and curl holds at most kMaxInCurl at a time, so a flood of requests neither stretches a frame
-  // nor opens a socket each.
+  // Sent and not yet handed to the network thread, oldest first: each pump hands over at most
+  // kStartsPerPump, and curl holds at most kMaxInCurl at a time, so a flood of requests does not
+  // open a socket each.
   std::deque<Transfer*> queue;
-  std::size_t inCurl = 0;
+  std::size_t handedOver = 0;
+  // Given back and not yet finished: their chunk handler still has chunks to take.
+  std::deque<Ended> ended;
   std::string caBundle;
   std::chrono::microseconds budget{kDefaultBudget};
-  std::chrono::steady_clock::time_point deadline;
-  bool budgeted = false;  // a pump is running and its deadline counts
-  // True while curl runs our callbacks: a request stopped then only loses its owner, and the
-  // transfer is removed from curl once the call has returned.
-  bool insideCurl = false;
+  // True while a pump runs: chunk handlers may then stop requests or send new ones, and
+  // transfers are let go only once the pump is over.
+  bool pumping = false;
+  // Some transfer lost its request since the last reap.
+  bool reapWanted = false;
+
+  // --- Shared, under `mutex`.
+  std::mutex mutex;
+  std::vector<Transfer*> handOver;
+  std::vector<Ended> givenBack;
+  std::atomic<bool> anyGivenBack{false};  // givenBack has something: a pump need not lock to see
+  bool stopping = false;
+  std::thread network;
+
+  // --- Network thread (and the main thread once it is joined).
+  std::vector<Transfer*> running;
 
   static constexpr std::chrono::microseconds kDefaultBudget{4000};
   static constexpr std::size_t kStartsPerPump = 16;
@@ -45,11 +76,11 @@ struct HttpClientState {
   static constexpr long kMaxIdleConnections = 16;
 
   ~HttpClientState() {
+    StopNetwork();
     for (auto& t : transfers) {
       if (t->owner != nullptr) t->owner->transfer_ = nullptr;
-      if (multi != nullptr && !t->queued) curl_multi_remove_handle(multi, t->easy);
     }
-    transfers.clear();
+    DropAll();
     if (multi != nullptr) curl_multi_cleanup(multi);
   }
 
@@ -60,12 +91,39 @@ struct HttpClientState {
   static void AbortAll();
   static std::size_t ActiveCount();
 
-  static void Finish(Transfer& t, CURLcode code) { t.owner->Finish(t, code); }
-  static void Orphan(Transfer& t, const char* error) {
-    HttpRequest* owner = t.owner;
-    t.owner = nullptr;
-    owner->EndWithError(error);
+  void NetworkLoop();
+  void StartNetwork();
+  // Asks the network thread to stop and waits for it; the main thread owns everything then.
+  void StopNetwork();
+  void Wake() {
+    if (multi != nullptr) curl_multi_wakeup(multi);
   }
+  // Lets every transfer go; only with the network thread stopped.
+  void DropAll() {
+    for (auto& t : transfers) {
+      if (t->inMulti) curl_multi_remove_handle(multi, t->easy);
+      t->inMulti = false;
+    }
+    transfers.clear();
+    queue.clear();
+    ended.clear();
+    handOver.clear();
+    givenBack.clear();
+    running.clear();
+    handedOver = 0;
+  }
+
+  void HandOver();
+  void Collect();
+  void Deliver(std::chrono::steady_clock::time_point deadline);
+  // Hands the oldest queued chunk to the chunk handler; false when there was none to hand over.
+  bool DeliverOne(Transfer& t);
+  void FinishEnded();
+  void Reap();
+  // The transfer's request fails now, with the error already kept or this one.
+  void Fail(Transfer& t, std::string error);
+  // The transfer's request went away: its file goes at once, the network thread drops it.
+  void Cancel(Transfer& t);
 };
 
 namespace {
@@ -99,112 +157,273 @@ CURLM* Multi() {
   return s.multi;
 }
 
-void Discard(ClientState& s, Transfer* t) {
-  if (t->queued) {
-    std::erase(s.queue, t);
-  } else {
-    curl_multi_remove_handle(s.multi, t->easy);
-    --s.inCurl;
+// On the network thread: takes the transfer out of curl, with how curl ended it.
+ClientState::Ended GiveBack(CURLM* multi, Transfer* t, CURLcode code) {
+  ClientState::Ended e;
+  e.transfer = t;
+  curl_easy_getinfo(t->easy, CURLINFO_RESPONSE_CODE, &e.status);
+  curl_off_t length = -1;
+  curl_easy_getinfo(t->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+  e.length = length;
+  if (code != CURLE_OK)
+    e.error = t->errorBuffer[0] != '\0' ? std::string(t->errorBuffer) : curl_easy_strerror(code);
+  {
+    std::lock_guard guard(t->lock);
+    t->EndOutput(e.status, code == CURLE_OK);
   }
-  auto it = std::find_if(s.transfers.begin(), s.transfers.end(), [t](const auto& p) { return p.get() == t; });
-  if (it != s.transfers.end()) s.transfers.erase(it);
-}
-
-void ReapOrphans(ClientState& s) {
-  for (size_t i = s.transfers.size(); i-- > 0;) {
-    if (s.transfers[i]->owner == nullptr) Discard(s, s.transfers[i].get());
-  }
-}
-
-void Harvest(ClientState& s) {
-  int left = 0;
-  while (CURLMsg* msg = curl_multi_info_read(s.multi, &left)) {
-    if (msg->msg != CURLMSG_DONE) continue;
-    Transfer* t = nullptr;
-    curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, reinterpret_cast<char**>(&t));
-    CURLcode code = msg->data.result;
-    if (t == nullptr) continue;
-    if (t->owner != nullptr) HttpClientState::Finish(*t, code);
-    // msg points into curl's handle; it is not read after this.
-    Discard(s, t);
-  }
-}
-
-// Hands the oldest queued transfers to curl, as far as this pump's share and curl's room allow.
-void StartQueued(ClientState& s) {
-  for (std::size_t started = 0;
-       started < ClientState::kStartsPerPump && s.inCurl < ClientState::kMaxInCurl && !s.queue.empty();) {
-    Transfer* t = s.queue.front();
-    s.queue.pop_front();
-    t->queued = false;
-    if (t->owner == nullptr) {
-      ++s.inCurl;  // counted as in curl so that the reaper's Discard balances
-      continue;
-    }
-    if (curl_multi_add_handle(s.multi, t->easy) != CURLM_OK) {
-      ++s.inCurl;
-      HttpClientState::Orphan(*t, "Could not start the request");
-      continue;
-    }
-    ++s.inCurl;
-    ++started;
-  }
-}
-
-void Perform(ClientState& s) {
-  int running = 0;
-  s.insideCurl = true;
-  curl_multi_perform(s.multi, &running);
-  s.insideCurl = false;
-  Harvest(s);
-  ReapOrphans(s);
-}
-
-// Transfers held back by the last pump go on first; curl hands each its kept chunk right here.
-// A chunk refused at that moment (a write or a chunk handler failing) is reported only by
-// curl_easy_pause, and curl would carry on with the transfer short of those bytes: such a
-// transfer ends here, with the write's error.
-void Resume(ClientState& s) {
-  std::vector<std::pair<Transfer*, CURLcode>> refused;
-  s.insideCurl = true;
-  for (size_t i = 0; i < s.transfers.size(); ++i) {
-    Transfer* t = s.transfers[i].get();
-    if (!t->paused) continue;
-    t->paused = false;
-    CURLcode code = curl_easy_pause(t->easy, CURLPAUSE_CONT);
-    if (code == CURLE_OK && !t->writeError.empty()) code = CURLE_WRITE_ERROR;
-    if (code != CURLE_OK) refused.emplace_back(t, code);
-  }
-  s.insideCurl = false;
-  for (auto [t, code] : refused) {
-    if (t->owner != nullptr) HttpClientState::Finish(*t, code);
-    Discard(s, t);
-  }
+  curl_multi_remove_handle(multi, t->easy);
+  t->inMulti = false;
+  return e;
 }
 
 }  // namespace
 
-bool PumpBudgetSpent() {
-  const ClientState& s = State();
-  return s.budgeted && std::chrono::steady_clock::now() >= s.deadline;
+// The network thread: starts what the main thread handed over, lets go of what it cancelled,
+// resumes what it drained, and otherwise sleeps in curl until a socket, a curl timer or the
+// main thread (curl_multi_wakeup) wakes it. It never runs the callers' code.
+void HttpClientState::NetworkLoop() {
+  std::vector<Ended> out;
+  std::vector<Transfer*> added;
+  for (;;) {
+    {
+      std::lock_guard guard(mutex);
+      if (stopping) return;
+      added.swap(handOver);
+    }
+    for (Transfer* t : added) {
+      if (curl_multi_add_handle(multi, t->easy) != CURLM_OK) {
+        out.push_back({t, 0, -1, "Could not start the request"});
+        continue;
+      }
+      t->inMulti = true;
+      running.push_back(t);
+    }
+    added.clear();
+    for (std::size_t i = 0; i < running.size();) {
+      Transfer* t = running[i];
+      CURLcode code = CURLE_OK;
+      if (!t->cancelled.load() && t->resumeWanted.exchange(false)) {
+        {
+          std::lock_guard guard(t->lock);
+          t->paused = false;
+        }
+        // curl hands the chunk it kept to the body callback right here. A chunk refused at that
+        // moment is reported only by this call, and curl would carry on short of those bytes:
+        // such a transfer ends here, with the write's error.
+        code = curl_easy_pause(t->easy, CURLPAUSE_CONT);
+        std::lock_guard guard(t->lock);
+        if (code == CURLE_OK && !t->writeError.empty()) code = CURLE_WRITE_ERROR;
+      }
+      if (t->cancelled.load() || code != CURLE_OK) {
+        out.push_back(GiveBack(multi, t, code));
+        running.erase(running.begin() + static_cast<std::ptrdiff_t>(i));
+        continue;
+      }
+      ++i;
+    }
+    int active = 0;
+    curl_multi_perform(multi, &active);
+    int left = 0;
+    while (CURLMsg* msg = curl_multi_info_read(multi, &left)) {
+      if (msg->msg != CURLMSG_DONE) continue;
+      Transfer* t = nullptr;
+      curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, reinterpret_cast<char**>(&t));
+      CURLcode code = msg->data.result;
+      if (t == nullptr) continue;
+      // msg points into curl's handle; it is not read after this.
+      out.push_back(GiveBack(multi, t, code));
+      std::erase(running, t);
+    }
+    if (!out.empty()) {
+      std::lock_guard guard(mutex);
+      for (Ended& e : out) givenBack.push_back(std::move(e));
+      out.clear();
+      anyGivenBack = true;
+    }
+    curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+  }
+}
+
+void HttpClientState::StartNetwork() {
+  if (network.joinable()) return;
+  network = std::thread([this] { NetworkLoop(); });
+}
+
+void HttpClientState::StopNetwork() {
+  if (!network.joinable()) return;
+  {
+    std::lock_guard guard(mutex);
+    stopping = true;
+  }
+  Wake();
+  network.join();
+  std::lock_guard guard(mutex);
+  stopping = false;
+}
+
+// Hands the oldest queued transfers to the network thread, as far as this pump's share and
+// curl's room allow.
+void HttpClientState::HandOver() {
+  std::vector<Transfer*> batch;
+  while (batch.size() < kStartsPerPump && handedOver < kMaxInCurl && !queue.empty()) {
+    Transfer* t = queue.front();
+    queue.pop_front();
+    t->queued = false;
+    t->handedOver = true;
+    ++handedOver;
+    batch.push_back(t);
+  }
+  if (batch.empty()) return;
+  {
+    std::lock_guard guard(mutex);
+    handOver.insert(handOver.end(), batch.begin(), batch.end());
+  }
+  StartNetwork();
+  Wake();
+}
+
+void HttpClientState::Collect() {
+  if (!anyGivenBack.load()) return;
+  std::vector<Ended> back;
+  {
+    std::lock_guard guard(mutex);
+    back.swap(givenBack);
+    anyGivenBack = false;
+  }
+  for (Ended& e : back) {
+    e.transfer->handedOver = false;
+    --handedOver;
+    ended.push_back(std::move(e));
+  }
+}
+
+void HttpClientState::Cancel(Transfer& t) {
+  {
+    std::lock_guard guard(t.lock);
+    t.cancelled = true;
+    t.DiscardOutput();
+  }
+  reapWanted = true;
+  if (t.handedOver) Wake();
+}
+
+void HttpClientState::Fail(Transfer& t, std::string error) {
+  HttpRequest* owner = t.owner;
+  if (owner == nullptr) return;
+  t.owner = nullptr;
+  long status = 0;
+  {
+    std::lock_guard guard(t.lock);
+    if (t.writeError.empty()) t.writeError = std::move(error);
+    status = t.status;
+  }
+  Cancel(t);
+  owner->Complete(t, status, t.announced.load(), {});
+}
+
+bool HttpClientState::DeliverOne(Transfer& t) {
+  {
+    std::lock_guard guard(t.lock);
+    if (t.chunks.empty()) return false;
+  }
+  if (t.backlogged) {
+    try {
+      if (t.backlogged()) return false;
+    } catch (const std::bad_alloc&) {
+      Fail(t, "Out of memory for the response body");
+      return false;
+    } catch (const std::exception& e) {
+      Fail(t, std::string("Cannot take the response body: ") + e.what());
+      return false;
+    } catch (...) {
+      Fail(t, "Cannot take the response body");
+      return false;
+    }
+  }
+  std::string chunk;
+  bool resume = false;
+  {
+    std::lock_guard guard(t.lock);
+    chunk = std::move(t.chunks.front());
+    t.chunks.pop_front();
+    t.queuedBytes -= chunk.size();
+    t.owner->downloaded_ = t.accepted - t.queuedBytes;
+    resume = t.paused && t.queuedBytes <= Transfer::kMaxQueuedBytes / 2;
+  }
+  if (resume) {
+    t.resumeWanted = true;
+    Wake();
+  }
+  if (!HttpRequest::DeliverChunk(t, chunk)) Fail(t, {});
+  return true;
+}
+
+// Round by round, one chunk to each transfer that has one, until none has or the budget is
+// spent; at least one chunk goes over in every pump, so a pump always moves forward.
+void HttpClientState::Deliver(std::chrono::steady_clock::time_point deadline) {
+  for (bool moved = true; moved;) {
+    moved = false;
+    const std::size_t count = transfers.size();  // requests sent meanwhile wait for the next pump
+    for (std::size_t i = 0; i < count; ++i) {
+      Transfer& t = *transfers[i];
+      if (t.owner == nullptr || !t.hasChunkHandler || t.queued) continue;
+      if (!DeliverOne(t)) continue;
+      moved = true;
+      if (std::chrono::steady_clock::now() >= deadline) return;
+    }
+  }
+}
+
+// Requests whose transfer ended end too, in the order the network thread gave them back, as soon
+// as their chunk handler has had every chunk.
+void HttpClientState::FinishEnded() {
+  for (auto it = ended.begin(); it != ended.end();) {
+    Transfer& t = *it->transfer;
+    if (t.owner == nullptr) {
+      it = ended.erase(it);
+      reapWanted = true;
+      continue;
+    }
+    bool pending = false;
+    {
+      std::lock_guard guard(t.lock);
+      pending = !t.chunks.empty() && t.writeError.empty();
+    }
+    if (pending) {
+      ++it;
+      continue;
+    }
+    HttpRequest* owner = t.owner;
+    t.owner = nullptr;
+    Ended e = std::move(*it);
+    it = ended.erase(it);
+    reapWanted = true;
+    owner->Complete(t, e.status, e.length, std::move(e.error));
+  }
+}
+
+void HttpClientState::Reap() {
+  if (!reapWanted) return;
+  reapWanted = false;
+  std::erase_if(transfers, [](const auto& t) { return t->owner == nullptr && !t->handedOver && !t->queued; });
 }
 
 void HttpClientState::Pump() {
   ClientState& s = State();
-  if (s.multi == nullptr || s.transfers.empty() || s.insideCurl) return;
-  s.deadline = std::chrono::steady_clock::now() + s.budget;
-  s.budgeted = true;
-  Resume(s);
-  StartQueued(s);
-  for (;;) {
-    Perform(s);
-    if (s.transfers.empty() || PumpBudgetSpent()) break;
-    // Go round again only while a socket already holds something: polling with a zero time-out
-    // never waits.
-    int ready = 0;
-    if (curl_multi_poll(s.multi, nullptr, 0, 0, &ready) != CURLM_OK || ready == 0) break;
+  if (s.transfers.empty() || s.pumping) return;
+  s.pumping = true;
+  const auto deadline = std::chrono::steady_clock::now() + s.budget;
+  s.HandOver();
+  s.Collect();
+  // Progress of the bodies that go to memory or a file, which the network thread takes alone.
+  for (auto& t : s.transfers) {
+    if (t->owner == nullptr || t->queued || t->hasChunkHandler) continue;
+    t->owner->downloaded_ = t->accepted.load(std::memory_order_relaxed);
   }
-  s.budgeted = false;
+  s.Deliver(deadline);
+  s.FinishEnded();
+  s.pumping = false;
+  s.Reap();
 }
 
 void HttpClientState::Start(HttpRequest& request) {
@@ -215,7 +434,7 @@ void HttpClientState::Start(HttpRequest& request) {
     request.EndWithError("Could not set up the request");
     return;
   }
-  // Curl takes it in a pump; never here, where curl may be running our callbacks.
+  // The network thread takes it in a pump.
   transfer->queued = true;
   s.queue.push_back(transfer.get());
   request.transfer_ = transfer.get();
@@ -228,16 +447,36 @@ void HttpClientState::Stop(HttpRequest& request) {
   if (t == nullptr) return;
   request.transfer_ = nullptr;
   t->owner = nullptr;
-  if (!s.insideCurl) Discard(s, t);
+  const bool neverHandedOver = t->queued;
+  if (neverHandedOver) {
+    std::erase(s.queue, t);
+    t->queued = false;
+  }
+  s.Cancel(*t);
+  // Let go of at once where nothing else can still see it; the others go in the next pump.
+  if (neverHandedOver && !s.pumping) std::erase_if(s.transfers, [t](const auto& p) { return p.get() == t; });
 }
 
 void HttpClientState::AbortAll() {
   ClientState& s = State();
-  for (size_t i = s.transfers.size(); i-- > 0;) {
-    Transfer* t = s.transfers[i].get();
-    if (t->owner != nullptr) HttpClientState::Orphan(*t, "Request aborted");
-    Discard(s, t);
+  if (s.pumping) {
+    // From inside a chunk handler: the running pump lets the transfers go.
+    for (auto& t : s.transfers) {
+      if (t->owner == nullptr) continue;
+      HttpRequest* owner = t->owner;
+      Stop(*owner);
+      owner->EndWithError("Request aborted");
+    }
+    return;
   }
+  s.StopNetwork();
+  for (auto& t : s.transfers) {
+    if (HttpRequest* owner = t->owner) {
+      t->owner = nullptr;
+      owner->EndWithError("Request aborted");
+    }
+  }
+  s.DropAll();
 }
 
 std::size_t HttpClientState::ActiveCount() {

@@ -1,9 +1,13 @@
 #pragma once
 // The engine's HTTP client: every HttpRequest in flight shares one libcurl multi handle, which
-// Pump() advances without ever waiting on a socket. The first request installs Pump() as a frame
-// hook (engine/core/FrameHooks.h), so the frame loop pumps once per frame and the main thread
-// never blocks on the network; code without a frame loop (a plain test) calls Pump() in a loop of
-// its own. All of it is for the main thread only.
+// the client's network thread runs: it moves the bytes, writes bodies to their output files and
+// collects bodies held in memory, and never calls the callers' code. Pump() brings the main
+// thread up to date: it hands sent requests to the network thread, calls the chunk handlers with
+// what arrived, and finishes the requests that ended, so every callback and every completion
+// happens in a pump, on the main thread. The first request installs Pump() as a frame hook
+// (engine/core/FrameHooks.h), so the frame loop pumps once per frame and the main thread never
+// blocks on the network; code without a frame loop (a plain test) calls Pump() in a loop of its
+// own. The interface is for the main thread only.
 #include <chrono>
 #include <cstddef>
 #include <memory>
@@ -16,12 +20,12 @@ class HttpRequest;
 
 class HttpClient {
  public:
-  // Moves every transfer in flight forward with what the sockets hold right now and finishes the
-  // ones that ended; it never sleeps. While data keeps arriving it goes on, for about the pump
-  // budget: then transfers that still have bytes to hand over are held back (their sockets wait)
-  // until the next pump, so a burst of downloads cannot stretch one frame. Sent requests wait in a
-  // queue until a pump starts them, at most 16 a pump, and connections are capped
-  // (docs/http-client.md), so a flood of requests cannot stretch a frame either.
+  // Hands sent requests to the network thread (at most 16 a pump, and connections are capped:
+  // docs/http-client.md), hands each chunk handler the chunks that arrived since the last pump,
+  // and finishes the requests whose transfer ended, in the order they ended. It never waits for
+  // the network. Chunk handlers get their chunks for about the pump budget; what is left waits
+  // for the next pump, and a transfer whose handler falls behind by 1 MiB is held (its socket
+  // waits) until the handler catches up.
   static void Pump();
 
   // The certificate authorities HTTPS trusts, as a PEM bundle file. Empty (the default): the
@@ -29,8 +33,8 @@ class HttpClient {
   static void SetCaBundle(std::string path);
   static const std::string& CaBundle();
 
-  // The time one Pump() may spend handing over bodies (default 4 ms). A chunk handler's own work
-  // counts against it.
+  // The time one Pump() may spend handing chunks to chunk handlers (default 4 ms); their own work
+  // counts against it. At least one chunk goes over in every pump.
   static void SetPumpBudget(std::chrono::microseconds budget);
 
   // Requests in flight.
@@ -41,7 +45,8 @@ class HttpClient {
   // ResetForTests goes back to libcurl.
   static void UseBackend(std::shared_ptr<HttpBackend> backend);
 
-  // Tests only: aborts every request in flight and restores the default settings.
+  // Tests only: aborts every request in flight, stops the network thread (the next request starts
+  // it again) and restores the default settings.
   static void ResetForTests();
 
  private:

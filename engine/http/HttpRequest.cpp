@@ -166,28 +166,31 @@ void HttpRequest::Abort() {
 
 std::int64_t HttpRequest::ExpectedBytes() const {
   if (transfer_ == nullptr) return expectedAtEnd_;
-  if (transfer_->easy == nullptr) return -1;  // a stand-in's transfer announces nothing
-  curl_off_t length = -1;
-  if (curl_easy_getinfo(transfer_->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) != CURLE_OK) return -1;
-  return length;
+  return transfer_->announced.load(std::memory_order_relaxed);
 }
 
 void HttpRequest::Attach(Transfer& t) {
   t.owner = this;
+  t.url = url_;
+  t.ownOriginOnly = !headers_.empty() || method_ == Method::Post;
   t.outputPath = outputPath_;
+  t.hasChunkHandler = static_cast<bool>(chunkHandler_);
   t.chunkHandler = std::move(chunkHandler_);
   t.backlogged = std::move(backlogged_);
+  t.maxBodyBytes = maxBodyBytes_;
+  t.maxErrorBodyBytes = maxErrorBodyBytes_;
 }
 
 bool HttpRequest::Configure(Transfer& t, const std::string& caBundle) {
   Attach(t);
+  t.requestBody = std::move(requestBody_);
   t.easy = curl_easy_init();
   if (t.easy == nullptr) return false;
   CURL* e = t.easy;
 
   bool ok = true;
   auto set = [&ok](CURLcode code) { ok = ok && code == CURLE_OK; };
-  set(curl_easy_setopt(e, CURLOPT_URL, url_.c_str()));
+  set(curl_easy_setopt(e, CURLOPT_URL, t.url.c_str()));
   set(curl_easy_setopt(e, CURLOPT_PRIVATE, &t));
   set(curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L));
   set(curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t.errorBuffer));
@@ -228,8 +231,8 @@ bool HttpRequest::Configure(Transfer& t, const std::string& caBundle) {
   }
   if (method_ == Method::Post) {
     set(curl_easy_setopt(e, CURLOPT_POST, 1L));
-    set(curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(requestBody_.size())));
-    set(curl_easy_setopt(e, CURLOPT_POSTFIELDS, requestBody_.data()));
+    set(curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(t.requestBody.size())));
+    set(curl_easy_setopt(e, CURLOPT_POSTFIELDS, t.requestBody.data()));
     // A raw body is bytes, not a form; and no "Expect: 100-continue" round trip before large bodies.
     for (const char* line :
          {hasContentType ? nullptr : "Content-Type: application/octet-stream", "Expect:"}) {
@@ -243,34 +246,17 @@ bool HttpRequest::Configure(Transfer& t, const std::string& caBundle) {
   return ok;
 }
 
-// No exception may cross curl's C frames: each callback catches everything, keeps it as the
-// transfer's error and stops the transfer.
-size_t HttpRequest::OnHeader(char* data, size_t size, size_t count, void* userdata) {
-  auto* t = static_cast<Transfer*>(userdata);
-  if (t->owner == nullptr) return 0;
-  try {
-    return t->owner->Header(*t, data, size * count);
-  } catch (const std::bad_alloc&) {
-    t->writeError = "Out of memory while reading the response headers";
-  } catch (...) {
-    t->writeError = "Cannot read the response headers";
-  }
-  return 0;
-}
-
-size_t HttpRequest::OnBody(char* data, size_t size, size_t count, void* userdata) {
-  auto* t = static_cast<Transfer*>(userdata);
-  if (t->owner == nullptr) return 0;  // aborted inside this pump: tell curl to stop
-  try {
-    return t->owner->Body(*t, data, size * count);
-  } catch (const std::bad_alloc&) {
-    t->writeError = "Out of memory for the response body";
-  } catch (const std::exception& e) {
-    t->writeError = std::string("Cannot take the response body: ") + e.what();
-  } catch (...) {
-    t->writeError = "Cannot take the response body";
-  }
-  return 0;
+bool HttpRequest::MayFollow(Transfer& t) {
+  if (!t.ownOriginOnly) return true;
+  char* current = nullptr;
+  curl_easy_getinfo(t.easy, CURLINFO_EFFECTIVE_URL, &current);
+  std::optional<Origin> origin = OriginOf(t.url, {});
+  std::optional<Origin> target = OriginOf(current != nullptr ? current : t.url, t.location);
+  if (origin && target && *origin == *target) return true;
+  std::lock_guard guard(t.lock);
+  t.writeError = "Redirect to another host refused: the request's headers and body stay with " +
+                 (origin ? std::get<1>(*origin) : t.url);
+  return false;
 }
 
 size_t HttpRequest::Header(Transfer& t, char* data, size_t bytes) {
@@ -287,21 +273,13 @@ size_t HttpRequest::Header(Transfer& t, char* data, size_t bytes) {
   } else if (line == "\r\n" || line == "\n") {
     long status = 0;
     curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
-    if (IsFollowedRedirect(status) && !t.location.empty() && !MayFollow(t)) return 0;
+    if (IsFollowedRedirect(status) && !t.location.empty()) return MayFollow(t) ? bytes : 0;
+    // The length shows as soon as the answer's headers are in.
+    curl_off_t length = -1;
+    if (status >= 200 && curl_easy_getinfo(t.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK)
+      t.announced.store(length, std::memory_order_relaxed);
   }
   return bytes;
-}
-
-bool HttpRequest::MayFollow(Transfer& t) {
-  if (headers_.empty() && method_ != Method::Post) return true;
-  char* current = nullptr;
-  curl_easy_getinfo(t.easy, CURLINFO_EFFECTIVE_URL, &current);
-  std::optional<Origin> origin = OriginOf(url_, {});
-  std::optional<Origin> target = OriginOf(current != nullptr ? current : url_, t.location);
-  if (origin && target && *origin == *target) return true;
-  t.writeError = "Redirect to another host refused: the request's headers and body stay with " +
-                 (origin ? std::get<1>(*origin) : url_);
-  return false;
 }
 
 size_t HttpRequest::Body(Transfer& t, char* data, size_t bytes) {
@@ -310,7 +288,8 @@ size_t HttpRequest::Body(Transfer& t, char* data, size_t bytes) {
     curl_easy_getinfo(t.easy, CURLINFO_SCHEME, &scheme);
     t.pausable = scheme != nullptr && (strcasecmp(scheme, "http") == 0 || strcasecmp(scheme, "https") == 0);
   }
-  if (t.pausable == 1 && (PumpBudgetSpent() || (t.streaming && t.backlogged && t.backlogged()))) {
+  std::lock_guard guard(t.lock);
+  if (t.pausable == 1 && t.streaming && t.hasChunkHandler && t.queuedBytes >= Transfer::kMaxQueuedBytes) {
     t.paused = true;
     return CURL_WRITEFUNC_PAUSE;
   }
@@ -319,79 +298,162 @@ size_t HttpRequest::Body(Transfer& t, char* data, size_t bytes) {
     curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
     curl_off_t length = -1;
     if (curl_easy_getinfo(t.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK)
-      t.announced = length;
+      t.announced.store(length, std::memory_order_relaxed);
   }
-  return TakeBody(t, data, bytes, status) ? bytes : 0;
+  return t.Accept(data, bytes, status) ? bytes : 0;
 }
 
-bool HttpRequest::TakeBody(Transfer& transfer, const char* data, std::size_t bytes, long status) {
-  Transfer* t = &transfer;
-  if (!t->sinkChosen) {
-    t->sinkChosen = true;
-    const bool success = IsSuccessStatus(status);
-    t->streaming = (!t->outputPath.empty() || t->chunkHandler) && success;
+// No exception may cross curl's C frames: each callback catches everything, keeps it as the
+// transfer's error and stops the transfer.
+size_t HttpRequest::OnHeader(char* data, size_t size, size_t count, void* userdata) {
+  auto* t = static_cast<Transfer*>(userdata);
+  if (t->cancelled.load()) return 0;
+  try {
+    return Header(*t, data, size * count);
+  } catch (const std::bad_alloc&) {
+    std::lock_guard guard(t->lock);
+    t->writeError = "Out of memory while reading the response headers";
+  } catch (...) {
+    std::lock_guard guard(t->lock);
+    t->writeError = "Cannot read the response headers";
+  }
+  return 0;
+}
+
+size_t HttpRequest::OnBody(char* data, size_t size, size_t count, void* userdata) {
+  auto* t = static_cast<Transfer*>(userdata);
+  if (t->cancelled.load()) return 0;  // the request went away: tell curl to stop
+  try {
+    return Body(*t, data, size * count);
+  } catch (const std::bad_alloc&) {
+    std::lock_guard guard(t->lock);
+    t->writeError = "Out of memory for the response body";
+  } catch (const std::exception& e) {
+    std::lock_guard guard(t->lock);
+    t->writeError = std::string("Cannot take the response body: ") + e.what();
+  } catch (...) {
+    std::lock_guard guard(t->lock);
+    t->writeError = "Cannot take the response body";
+  }
+  return 0;
+}
+
+bool HttpRequest::Transfer::Accept(const char* data, std::size_t bytes, long answerStatus) {
+  if (cancelled.load()) return false;
+  if (!sinkChosen) {
+    sinkChosen = true;
+    status = answerStatus;
+    const bool success = IsSuccessStatus(answerStatus);
+    streaming = (!outputPath.empty() || hasChunkHandler) && success;
     if (!success) {
-      t->bodyLimit = maxErrorBodyBytes_;
+      bodyLimit = maxErrorBodyBytes;
     } else {
-      t->bodyLimit = maxBodyBytes_ != 0 ? maxBodyBytes_ : t->streaming ? 0 : kDefaultMaxBodyBytes;
+      bodyLimit = maxBodyBytes != 0 ? maxBodyBytes : streaming ? 0 : kDefaultMaxBodyBytes;
     }
-    if (t->bodyLimit != 0 && t->announced > 0 && static_cast<std::uint64_t>(t->announced) > t->bodyLimit) {
-      t->writeError = TooLarge(t->bodyLimit);
+    const std::int64_t length = announced.load(std::memory_order_relaxed);
+    if (bodyLimit != 0 && length > 0 && static_cast<std::uint64_t>(length) > bodyLimit) {
+      writeError = TooLarge(bodyLimit);
       return false;
     }
-    if (t->streaming && !t->outputPath.empty()) {
-      t->output = std::fopen(t->outputPath.c_str(), "wb");
-      if (t->output == nullptr) {
-        t->writeError = SystemError("Cannot write", t->outputPath, errno);
+    if (streaming && !outputPath.empty()) {
+      output = std::fopen(outputPath.c_str(), "wb");
+      if (output == nullptr) {
+        writeError = SystemError("Cannot write", outputPath, errno);
         return false;
       }
     }
   }
 
-  if (t->bodyLimit != 0 && bytes > t->bodyLimit - std::min<std::uint64_t>(downloaded_, t->bodyLimit)) {
-    t->writeError = TooLarge(t->bodyLimit);
+  if (bodyLimit != 0 && bytes > bodyLimit - std::min<std::uint64_t>(accepted.load(), bodyLimit)) {
+    writeError = TooLarge(bodyLimit);
     return false;
   }
-  downloaded_ += bytes;
-  if (!t->streaming) {
-    response_.body.append(data, bytes);
+  accepted.fetch_add(bytes, std::memory_order_relaxed);
+  if (!streaming) {
+    body.append(data, bytes);
     return true;
   }
-  if (t->output != nullptr && std::fwrite(data, 1, bytes, t->output) != bytes) {
-    t->writeError = SystemError("Cannot write", t->outputPath, errno);
+  if (output != nullptr && std::fwrite(data, 1, bytes, output) != bytes) {
+    writeError = SystemError("Cannot write", outputPath, errno);
     return false;
   }
-  if (t->chunkHandler) {
-    try {
-      t->chunkHandler({reinterpret_cast<const std::uint8_t*>(data), bytes});
-    } catch (const std::exception& e) {
-      t->writeError = std::string("Chunk handler failed: ") + e.what();
-      return false;
-    } catch (...) {
-      t->writeError = "Chunk handler failed";
-      return false;
-    }
-    // The handler may have aborted or destroyed its own request.
-    if (t->owner == nullptr) return false;
+  if (hasChunkHandler) {
+    chunks.emplace_back(data, bytes);
+    queuedBytes += bytes;
   }
   return true;
 }
 
-void HttpRequest::Finish(Transfer& t, int curlCode) {
-  long status = 0;
-  curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
-  curl_off_t length = -1;
-  curl_easy_getinfo(t.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
-  std::string transportError;
-  if (curlCode != CURLE_OK) {
-    transportError = t.errorBuffer[0] != '\0' ? std::string(t.errorBuffer)
-                                              : curl_easy_strerror(static_cast<CURLcode>(curlCode));
+void HttpRequest::Transfer::EndOutput(long answerStatus, bool transportCompleted) {
+  if (!transportCompleted || !writeError.empty() || !IsSuccessStatus(answerStatus) || outputPath.empty() ||
+      cancelled.load())
+    return;
+  // An empty body never opened the file; the request still promises one.
+  if (output == nullptr) output = std::fopen(outputPath.c_str(), "wb");
+  if (output == nullptr) {
+    outputError = SystemError("Cannot write", outputPath, errno);
+    return;
   }
-  Complete(t, status, length, std::move(transportError));
+  // Buffered bytes reach the disk here, so a full disk can first show up now.
+  bool flushed = std::fflush(output) == 0;
+  int flushError = errno;
+  bool closed = std::fclose(output) == 0;
+  int closeError = errno;
+  output = nullptr;
+  if (!flushed || !closed) {
+    outputError = SystemError("Cannot write", outputPath, flushed ? closeError : flushError);
+    std::error_code ignored;
+    std::filesystem::remove(outputPath, ignored);
+    return;
+  }
+  outputClosed = true;
+}
+
+bool HttpRequest::TakeBody(Transfer& t, const char* data, std::size_t bytes, long status) {
+  {
+    std::lock_guard guard(t.lock);
+    if (!t.Accept(data, bytes, status)) return false;
+  }
+  // On the main thread: the chunk handler sees its chunk at once.
+  for (;;) {
+    std::string chunk;
+    {
+      std::lock_guard guard(t.lock);
+      if (t.chunks.empty()) break;
+      chunk = std::move(t.chunks.front());
+      t.chunks.pop_front();
+      t.queuedBytes -= chunk.size();
+      downloaded_ = t.accepted - t.queuedBytes;
+    }
+    if (!DeliverChunk(t, chunk)) return false;
+  }
+  std::lock_guard guard(t.lock);
+  downloaded_ = t.accepted;
+  return true;
+}
+
+bool HttpRequest::DeliverChunk(Transfer& t, const std::string& chunk) {
+  std::string error;
+  try {
+    t.chunkHandler({reinterpret_cast<const std::uint8_t*>(chunk.data()), chunk.size()});
+  } catch (const std::exception& e) {
+    error = std::string("Chunk handler failed: ") + e.what();
+  } catch (...) {
+    error = "Chunk handler failed";
+  }
+  if (!error.empty()) {
+    std::lock_guard guard(t.lock);
+    if (t.writeError.empty()) t.writeError = std::move(error);
+    return false;
+  }
+  // The handler may have aborted or destroyed its own request.
+  return t.owner != nullptr;
 }
 
 void HttpRequest::Complete(Transfer& t, long status, std::int64_t length, std::string transportError) {
   expectedAtEnd_ = length;
+  std::lock_guard guard(t.lock);
+  downloaded_ = t.accepted;
 
   bool succeeded = false;
   std::string error;
@@ -406,31 +468,20 @@ void HttpRequest::Complete(Transfer& t, long status, std::int64_t length, std::s
   }
 
   if (succeeded && !t.outputPath.empty()) {
-    // An empty body never opened the file; the request still promises one.
-    if (t.output == nullptr) t.output = std::fopen(t.outputPath.c_str(), "wb");
-    if (t.output == nullptr) {
+    if (!t.outputClosed && t.outputError.empty()) t.EndOutput(status, true);
+    if (!t.outputError.empty()) {
       succeeded = false;
-      error = SystemError("Cannot write", t.outputPath, errno);
-    } else {
-      // Buffered bytes reach the disk here, so a full disk can first show up now.
-      bool flushed = std::fflush(t.output) == 0;
-      int flushError = errno;
-      bool closed = std::fclose(t.output) == 0;
-      int closeError = errno;
-      t.output = nullptr;
-      if (!flushed || !closed) {
-        succeeded = false;
-        error = SystemError("Cannot write", t.outputPath, flushed ? closeError : flushError);
-        std::error_code ignored;
-        std::filesystem::remove(t.outputPath, ignored);
-      }
+      error = t.outputError;
     }
   }
+  // Also a file that was complete when a chunk handler failed on one of the last chunks.
   if (!succeeded) t.DiscardOutput();
+  t.outputClosed = false;  // a finished file stays when the transfer goes
 
   response_.succeeded = succeeded;
   response_.status = status;
   response_.error = std::move(error);
+  if (!t.streaming) response_.body = std::move(t.body);
   done_ = true;
   transfer_ = nullptr;
 }

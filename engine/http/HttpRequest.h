@@ -3,9 +3,11 @@
 //
 // Life of a request, all on the thread that pumps the client (the main thread):
 //   1. construct it (GET, or POST with a raw body) and set its options;
-//   2. Send() hands it to the client; nothing blocks, the transfer advances in HttpClient::Pump(),
-//      which the frame loop runs once per frame;
-//   3. IsDone() turns true in the pump that finishes it; Response() is then final.
+//   2. Send() hands it to the client; nothing blocks. The next HttpClient::Pump() (the frame loop
+//      runs one per frame) hands it to the client's network thread, which moves its bytes;
+//   3. the pumps show its progress and call its chunk handler; IsDone() turns true in the pump
+//      that finishes it, and Response() is then final.
+// The request and everything it calls (chunk handler, back-pressure) stay on the main thread.
 // Destroying a request that is still in flight aborts its transfer. A request is sent at most
 // once. The object stays where it is while in flight (it is neither copied nor moved). Aborting or
 // destroying a request, or sending a new one, is safe anywhere, a chunk handler included.
@@ -91,7 +93,8 @@ class HttpRequest {
   // --- State.
   bool IsSent() const { return sent_; }
   bool IsDone() const { return done_; }
-  // Body bytes of the final answer received so far.
+  // Body bytes of the final answer received so far, as of the last pump (with a chunk handler:
+  // the bytes handed to it).
   std::uint64_t DownloadedBytes() const { return downloaded_; }
   // The body size the server announced, or -1 while it is unknown (no Content-Length yet).
   std::int64_t ExpectedBytes() const;
@@ -114,27 +117,29 @@ class HttpRequest {
   struct Transfer;
 
   void RequireUnsent(const char* what) const;
-  // Called by a backend: hands the request's sinks (output file, chunk handler) to its transfer.
+  // Called by a backend: hands the request's sinks, limits and redirect rule to its transfer.
   void Attach(Transfer& transfer);
   // Called by the client: builds the curl handle for this request; false when curl refused.
   bool Configure(Transfer& transfer, const std::string& caBundle);
-  // Body bytes of an answer with this status, into the sink the status chooses; false when they
-  // were refused (a write or the chunk handler failed, or the request went away meanwhile).
+  // Body bytes of an answer with this status, taken on the main thread (the stand-in): into the
+  // sink the status chooses, the chunk handler called at once; false when they were refused (a
+  // write or the chunk handler failed, or the request went away meanwhile).
   bool TakeBody(Transfer& transfer, const char* data, std::size_t bytes, long status);
-  // Called by the client when curl reports the transfer finished.
-  void Finish(Transfer& transfer, int curlCode);
+  // Hands one queued chunk to the chunk handler; false when the handler failed (its error kept as
+  // the transfer's) or the request went away meanwhile.
+  static bool DeliverChunk(Transfer& transfer, const std::string& chunk);
+  // curl's callbacks, on the client's network thread: they touch the transfer only, never the
+  // request. MayFollow is false (with the transfer's error set) at the end of a redirect's
+  // headers that the request must not follow.
+  static size_t OnBody(char* data, size_t size, size_t count, void* transfer);
+  static size_t OnHeader(char* data, size_t size, size_t count, void* transfer);
+  static size_t Body(Transfer& transfer, char* data, size_t bytes);
+  static size_t Header(Transfer& transfer, char* data, size_t bytes);
+  static bool MayFollow(Transfer& transfer);
   // Ends the request with the answer's status and announced length, or with a transport error.
   void Complete(Transfer& transfer, long status, std::int64_t length, std::string transportError);
   // Ends the request without its transfer (abort, reset, a handle curl would not take).
   void EndWithError(std::string error);
-
-  static size_t OnBody(char* data, size_t size, size_t count, void* transfer);
-  static size_t OnHeader(char* data, size_t size, size_t count, void* transfer);
-  size_t Body(Transfer& transfer, char* data, size_t bytes);
-  size_t Header(Transfer& transfer, char* data, size_t bytes);
-  // At the end of a redirect's headers: false (with the transfer's error set) when the request
-  // must not follow it.
-  bool MayFollow(Transfer& transfer);
 
   Method method_;
   std::string url_;

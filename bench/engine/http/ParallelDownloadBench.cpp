@@ -1,7 +1,7 @@
 // 16 downloads of 20 MB each from the loopback server into files: the engine's client, pumped by
 // an uncapped loop and by a 60 fps frame loop, beside `curl --parallel --parallel-max 16` writing
-// the same files, in the same run. Also the longest pump (the HTTP client's share of a frame)
-// while the 16 downloads run.
+// the same files, in the same run. Also the longest pump (the HTTP client's share of a main-thread
+// frame) while the 16 downloads run: the bytes move on the client's network thread.
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -147,7 +147,9 @@ int main() {
   if (!complete) std::printf("  some files came out incomplete\n");
   std::printf("ratio: 16x20MB uncapped vs curl --parallel = %.2f (goal <= 1.0)\n",
               Median(uncapped) / Median(curl));
-  std::printf("ratio: longest pump at 60 fps during 16 downloads, ms = %.2f (goal <= 20)\n",
+  std::printf("ratio: 16x20MB at 60 fps vs curl --parallel = %.2f (goal <= 1.1)\n",
+              Median(paced) / Median(curl));
+  std::printf("ratio: longest pump at 60 fps during 16 downloads, ms = %.2f (goal < 4)\n",
               *std::max_element(pacedPump.begin(), pacedPump.end()));
   return complete ? 0 : 1;
 }
