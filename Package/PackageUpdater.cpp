@@ -1,6 +1,7 @@
 #include "Package/PackageUpdater.h"
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <memory>
 #include <stdexcept>
@@ -20,6 +21,7 @@
 #include "Utility/Util.h"
 #include "engine/core/Application.h"
 #include "engine/core/Files.h"
+#include "engine/core/WorkerPool.h"
 #include "engine/http/HttpAwait.h"
 #include "engine/http/HttpRequest.h"
 
@@ -91,6 +93,14 @@ engine::Task<> InSlot(std::shared_ptr<DownloadCounts> downloads, engine::Task<> 
   } slot{counts};
   co_await std::move(download);
 }
+
+// A commit handed to the worker pool, and what it left for the main thread.
+struct CommitJob {
+  PackageUpdaterCommit commit;
+  std::vector<PackageUpdaterCommit::Note> notes;
+  std::exception_ptr error;
+  std::atomic<bool> done{false};
+};
 
 void StepProgress(int count) {
   PackageNotify::SetProgress(PackageNotify::Progress() + (1.0f / static_cast<float>(count)) * 0.8f);
@@ -217,6 +227,47 @@ engine::Task<> PackageUpdater::DownloadPackageManifest(ReportManifest reportMani
 
 // --- Update ---------------------------------------------------------------------------------------
 
+std::vector<std::string> PackageUpdater::ComparePackages(const PackageManifest& local,
+                                                         const PackageManifest& remote,
+                                                         const fs::path& packageRoot) {
+  // Looked up by name: a walk of the list per package made a set of 100,000 take a minute.
+  const PackageManifest::HashIndex localIndex = local.IndexHashes();
+  std::vector<std::string> updateList;
+  for (const auto& [name, remoteHash] : remote.PackageHash) {
+    const std::string* localHash = PackageManifest::Find(localIndex, name);
+    if (localHash == nullptr) {
+      Log::Info("New package " + name);
+    } else if (*localHash != remoteHash) {
+      Log::Info("Update package " + name + ": " + *localHash + " > " + remoteHash);
+    } else if (fs::path file = packageRoot / name; fs::exists(file)) {
+      std::string actual = Hash::FileMD5(file.string());
+      if (actual == *localHash) continue;
+      Log::Info("Corrupted package " + name + ": " + actual + " > " + *localHash);
+      PackageNotify::CorruptedPackage(file.string(), actual);
+    } else {
+      Log::Info("Missed package " + name);
+    }
+    updateList.push_back(name);
+  }
+  return updateList;
+}
+
+std::vector<std::string> PackageUpdater::RemovedPackages(const PackageManifest& local,
+                                                         const PackageManifest& remote) {
+  const PackageManifest::HashIndex remoteIndex = remote.IndexHashes();
+  std::vector<std::string> removed;
+  for (const auto& [name, hash] : local.PackageHash) {
+    if (PackageManifest::Find(remoteIndex, name) != nullptr) continue;
+    if (!PackageManifest::IsPackageFileName(name)) {
+      Log::Error("Update package: the local manifest lists \"" + name +
+                 "\", which is not a package file name");
+      continue;
+    }
+    removed.push_back(name);
+  }
+  return removed;
+}
+
 engine::Task<> PackageUpdater::UpdatePackage(PackageManifest local, ReportUpdate reportManifest) {
   bool reported = false;
   auto report = [&](std::optional<PackageManifest> manifest, std::optional<std::string> text,
@@ -261,24 +312,8 @@ engine::Task<> PackageUpdater::UpdatePackage(PackageManifest local, ReportUpdate
     PackageNotify::SetProgress(0.2f);
 
     const fs::path packageRoot = DataFolder() / PackageConfig::PackagePath;
-    std::vector<std::string> updateList;
-    for (const auto& [name, remoteHash] : remote->PackageHash) {
-      const std::string* localHash = local.FindHash(name);
-      fs::path file = packageRoot / name;
-      if (localHash == nullptr) {
-        Log::Info("New package " + name);
-      } else if (*localHash != remoteHash) {
-        Log::Info("Update package " + name + ": " + *localHash + " > " + remoteHash);
-      } else if (fs::exists(file)) {
-        std::string actual = Hash::FileMD5(file.string());
-        if (actual == *localHash) continue;
-        Log::Info("Corrupted package " + name + ": " + actual + " > " + *localHash);
-        PackageNotify::CorruptedPackage(file.string(), actual);
-      } else {
-        Log::Info("Missed package " + name);
-      }
-      updateList.push_back(name);
-    }
+    std::vector<std::string> updateList = ComparePackages(local, *remote, packageRoot);
+    const PackageManifest::HashIndex remoteIndex = remote->IndexHashes();
 
     const int count = static_cast<int>(updateList.size());
     auto downloads = std::make_shared<DownloadCounts>();
@@ -295,9 +330,9 @@ engine::Task<> PackageUpdater::UpdatePackage(PackageManifest local, ReportUpdate
           ++(success ? downloads->succeeded : downloads->failed);
           StepProgress(count);
         };
-        downloads->tasks.push_back(runner->StartTask(
-            InSlot(downloads, DownloadPackage(std::string(PackageConfig::PackagePath) + "/" + name,
-                                              temp.string(), *remote->FindHash(name), done))));
+        downloads->tasks.push_back(runner->StartTask(InSlot(
+            downloads, DownloadPackage(std::string(PackageConfig::PackagePath) + "/" + name, temp.string(),
+                                       *PackageManifest::Find(remoteIndex, name), done))));
       }
     }
     co_await engine::Until([&downloads, count, &updateList] {
@@ -320,18 +355,25 @@ engine::Task<> PackageUpdater::UpdatePackage(PackageManifest local, ReportUpdate
       co_return;
     }
 
-    PackageUpdaterCommit commit{
-        packageRoot, {}, updateList, DataFolder() / PackageConfig::PackageManifest, remoteText};
-    for (const auto& [name, hash] : local.PackageHash) {
-      if (remote->FindHash(name) != nullptr) continue;
-      if (!PackageManifest::IsPackageFileName(name)) {
-        Log::Error("Update package: the local manifest lists \"" + name +
-                   "\", which is not a package file name");
-        continue;
+    auto job = std::make_shared<CommitJob>();
+    PackageUpdaterCommit& commit = job->commit;
+    commit = {packageRoot, {}, updateList, DataFolder() / PackageConfig::PackageManifest, remoteText};
+    commit.removed = RemovedPackages(local, *remote);
+    // The file work of a large commit (a rename or two per package) takes longer than a frame, so
+    // it runs on the worker pool while the frames go on; nothing else changes the package folder
+    // meanwhile. A task stopped during the wait leaves the job to finish the commit on disk.
+    engine::WorkerPool::Post([job] {
+      try {
+        job->commit.Apply(job->notes);
+      } catch (...) {
+        job->error = std::current_exception();
       }
-      commit.removed.push_back(name);
-    }
-    commit.Apply();
+      job->done.store(true, std::memory_order_release);
+    });
+    co_await engine::Until([&job] { return job->done.load(std::memory_order_acquire); });
+    for (const PackageUpdaterCommit::Note& note : job->notes)
+      note.error ? Log::Error(note.text) : Log::Warn(note.text);
+    if (job->error) std::rethrow_exception(job->error);
 
     // Committed: the new set is in place whatever a listener of the progress does now.
     try {

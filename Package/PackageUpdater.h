@@ -32,6 +32,7 @@
 // "UpdatePackage", "DownloadFileFail" (each failed attempt) and "GetPackageManifestFail",
 // progress 0.2, up by 0.8 / count per finished download, then 1, and each corrupted local file.
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -87,6 +88,16 @@ class PackageUpdater {
   // The remote manifest, or the local one when the digests match; no report when neither the
   // digest nor the manifest could be fetched or the manifest text does not map.
   static engine::Task<> DownloadPackageManifest(ReportManifest reportManifest);
+
+  // The packages of remote to download, in its order: those local does not list, those whose
+  // digest changed, and those whose file in packageRoot is missing or has another MD5 than
+  // listed (each logged; a damaged file is also announced).
+  static std::vector<std::string> ComparePackages(const PackageManifest& local, const PackageManifest& remote,
+                                                  const std::filesystem::path& packageRoot);
+  // The package file names local lists and remote does not, in local's order; names that are no
+  // package file names are logged and left out.
+  static std::vector<std::string> RemovedPackages(const PackageManifest& local,
+                                                  const PackageManifest& remote);
 
   // The comparison, the downloads and the commit; no report when the version rules skip.
   static engine::Task<> UpdatePackage(PackageManifest localPackageManifest, ReportUpdate reportManifest);
