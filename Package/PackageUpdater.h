@@ -7,14 +7,16 @@
 // differs from the MD5 of the local "Packages.manifest"), skips the update when the remote set
 // was built for another application version or holds an older package version, compares the two
 // manifests package by package (new, updated, and local files that are missing or whose MD5 is
-// not the listed one), downloads every package that needs it at the same time as detached tasks
-// on CoroutineRunner, and commits only when all of them arrived intact:
+// not the listed one), downloads every package that needs it as detached tasks on CoroutineRunner
+// (PackageConfig::MaxParallelDownloads at a time, each lane going on with the next package in the
+// step in which it ended one), and commits only when all of them arrived intact:
 //   - each download is streamed to "Packages/<name>.tmp" and digested as it arrives; an
 //     attempt whose MD5 is not the remote manifest's fails and is retried like any other;
 //   - the commit moves every ".tmp" over its package with an atomic rename, removes the packages
 //     the remote manifest no longer lists and stores the remote manifest text through a new file
 //     renamed into place. A step that fails undoes the ones before it, so the old set and its
-//     manifest stay in force;
+//     manifest stay in force. These file steps run as one job on the engine's worker pool, which
+//     the update waits for frame by frame, so a large set does not stall a frame;
 //   - then the loader's manifest in force is replaced, the replaced packages are dropped from
 //     its cache, PackageConfig::Version becomes the remote version and the version is announced.
 // The callback gets true after a commit (also when nothing had to be downloaded) or a skip by the

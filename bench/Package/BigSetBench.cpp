@@ -95,6 +95,7 @@ BigSets& Sets() {
 }
 
 double compareMs = 0, serializeMs = 0, updateMs = 0, curlMs = 0;
+double compareCpuMs = 0, serializeCpuMs = 0;
 
 void BM_Compare100k(benchmark::State& state) {
   BigSets& sets = Sets();
@@ -308,8 +309,14 @@ class Reporter : public MedianReporter {
     MedianReporter::ReportRuns(runs);
     for (const auto& run : runs)
       if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
-        if (run.run_name.function_name == "BM_Compare100k") compareMs = run.GetAdjustedRealTime();
-        if (run.run_name.function_name == "BM_Serialize100k") serializeMs = run.GetAdjustedRealTime();
+        if (run.run_name.function_name == "BM_Compare100k") {
+          compareMs = run.GetAdjustedRealTime();
+          compareCpuMs = run.GetAdjustedCPUTime();
+        }
+        if (run.run_name.function_name == "BM_Serialize100k") {
+          serializeMs = run.GetAdjustedRealTime();
+          serializeCpuMs = run.GetAdjustedCPUTime();
+        }
         if (run.run_name.function_name == "BM_Update1000" && run.run_name.args == "0")
           updateMs = run.GetAdjustedRealTime();
         if (run.run_name.function_name == "BM_CurlMulti1000") curlMs = run.GetAdjustedRealTime();
@@ -333,6 +340,9 @@ int main(int argc, char** argv) {
       "longest frame of the update at 60 fps: %.1f ms, of which %.1f ms on the main thread's processor (%d "
       "frames in all runs)\n",
       Update().longestFrameMs, Update().longestFrameCpuMs, Update().frames);
+  // On a loaded machine the wall times hold the time other processes ran; the processor times do not.
+  std::printf("compare of 100,000 packages: %.1f ms of processor time; manifest text: %.1f ms\n",
+              compareCpuMs, serializeCpuMs);
   std::printf("ratio: compare of 100,000 packages in ms = %.1f (goal <= 200)\n", compareMs);
   std::printf("ratio: manifest text of 100,000 packages in ms = %.1f (goal <= 200)\n", serializeMs);
   std::printf("ratio: longest frame of a 1,000 x 8 KiB update at 60 fps in ms = %.1f (goal <= 16)\n",
