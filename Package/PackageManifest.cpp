@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <nlohmann/json.hpp>
+#include <unordered_map>
+#include <vector>
 
 #include "Package/PackageError.h"
 #include "engine/core/BoundedJson.h"
@@ -26,6 +28,18 @@ const std::string* PackageManifest::FindHash(std::string_view packageFileName) c
   for (const auto& [name, hash] : PackageHash)
     if (name == packageFileName) return &hash;
   return nullptr;
+}
+
+PackageManifest::HashIndex PackageManifest::IndexHashes() const {
+  HashIndex index;
+  index.reserve(PackageHash.size());
+  for (const auto& [name, hash] : PackageHash) index.emplace(name, &hash);
+  return index;
+}
+
+const std::string* PackageManifest::Find(const HashIndex& index, std::string_view packageFileName) {
+  auto it = index.find(packageFileName);
+  return it == index.end() ? nullptr : it->second;
 }
 
 PackageManifest PackageManifest::Parse(std::string_view json) {
@@ -54,13 +68,37 @@ PackageManifest PackageManifest::Parse(std::string_view json) {
 }
 
 std::string PackageManifest::Serialize() const {
-  Json hashes = Json::object();
-  for (const auto& [name, hash] : PackageHash) hashes[name] = hash;
-  Json root = Json::object();
-  root["AppVersion"] = AppVersion;
-  root["Version"] = Version;
-  root["PackageHash"] = std::move(hashes);
-  return root.dump(2);
+  // Written by hand rather than through a JSON object, whose member lookup walks the members:
+  // a set of 100,000 packages took minutes. Each text is escaped by the JSON writer itself.
+  auto quoted = [](const std::string& text) { return Json(text).dump(); };
+
+  std::unordered_map<std::string_view, std::size_t> place;  // name -> its entry
+  place.reserve(PackageHash.size());
+  std::vector<std::pair<const std::string*, const std::string*>> entries;
+  entries.reserve(PackageHash.size());
+  for (const auto& [name, hash] : PackageHash) {
+    auto [at, added] = place.emplace(name, entries.size());
+    if (added)
+      entries.emplace_back(&name, &hash);
+    else
+      entries[at->second].second = &hash;
+  }
+
+  std::string text = "{\n  \"AppVersion\": " + quoted(AppVersion) + ",\n  \"Version\": " + quoted(Version) +
+                     ",\n  \"PackageHash\": ";
+  if (entries.empty()) {
+    text += "{}";
+  } else {
+    text += "{";
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      text += i == 0 ? "\n    " : ",\n    ";
+      text += quoted(*entries[i].first);
+      text += ": ";
+      text += quoted(*entries[i].second);
+    }
+    text += "\n  }";
+  }
+  return text + "\n}";
 }
 
 bool PackageManifest::IsPackageFileName(std::string_view name) {

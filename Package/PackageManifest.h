@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -29,15 +30,24 @@ struct PackageManifest {
   // value, as the JSON object reader does.
   std::vector<std::pair<std::string, std::string>> PackageHash;
 
-  // The listed MD5 of the package file, or null when the manifest does not list it.
+  // The listed MD5 of the package file, or null when the manifest does not list it. A walk of
+  // the list: code that looks up many names uses an index.
   const std::string* FindHash(std::string_view packageFileName) const;
+
+  // Package file name -> the listed MD5, the first entry of a name given twice, as FindHash
+  // finds it. It points into the manifest, which must stay as it is while the index is used.
+  using HashIndex = std::unordered_map<std::string_view, const std::string*>;
+  HashIndex IndexHashes() const;
+  static const std::string* Find(const HashIndex& index, std::string_view packageFileName);
 
   // Reads a manifest text, in time linear in its length. Throws PackageError when the text is
   // larger or nested deeper than the limits above, or not a JSON object, or when
   // "AppVersion", "Version" or a "PackageHash" value is not a string (null counts as empty), or
   // "PackageHash" is not an object.
   static PackageManifest Parse(std::string_view json);
-  // The manifest text the content build writes: the three members in this order, indented.
+  // The manifest text the content build writes: the three members in this order, indented by
+  // two blanks per level. A name given twice keeps its first place and its last value. Time
+  // linear in the count. Throws when a text is not valid UTF-8.
   std::string Serialize() const;
 
   // A package file name may become a path only in this form: exactly 40 lower-case hex digits.

@@ -1,9 +1,12 @@
 #include "Package/PackageUpdater.h"
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <memory>
 #include <stdexcept>
+#include <system_error>
+#include <unordered_set>
 #include <utility>
 
 #include "Log/Format.h"
@@ -20,6 +23,7 @@
 #include "Utility/Util.h"
 #include "engine/core/Application.h"
 #include "engine/core/Files.h"
+#include "engine/core/WorkerPool.h"
 #include "engine/http/HttpAwait.h"
 #include "engine/http/HttpRequest.h"
 
@@ -68,29 +72,37 @@ void CheckNames(const PackageManifest& manifest) {
       throw PackageError("Packages.manifest lists \"" + name + "\", which is not a package file name");
 }
 
-// The downloads of one update, shared with the detached download tasks, which may outlive the
+// The downloads of one update, shared with the detached download lanes, which may outlive the
 // update task that started them.
 struct DownloadCounts {
   int succeeded = 0;
   int failed = 0;
-  int active = 0;  // downloads holding one of the PackageConfig::MaxParallelDownloads slots
+  std::size_t next = 0;  // the first package of the list that no lane has taken yet
   std::vector<bool> reported;
-  std::vector<engine::TaskHandle> tasks;
+  std::vector<engine::TaskHandle> lanes;
+  std::vector<int> current;  // per lane: the package it is downloading, or -1
 };
 
-// Runs a download once one of the update's slots is free, so that a long update list never has
-// more than MaxParallelDownloads requests in flight.
-engine::Task<> InSlot(std::shared_ptr<DownloadCounts> downloads, engine::Task<> download) {
-  DownloadCounts* counts = downloads.get();
-  const int limit = std::max(1, PackageConfig::MaxParallelDownloads);
-  co_await engine::Until([counts, limit] { return counts->active < limit; });
-  ++counts->active;
-  struct Slot {
-    DownloadCounts* counts;
-    ~Slot() { --counts->active; }
-  } slot{counts};
-  co_await std::move(download);
+// One of the update's PackageConfig::MaxParallelDownloads lanes: downloads the next package that
+// no lane has taken until none is left. A long list thus never has more requests in flight than
+// the setting allows, and a lane starts its next download in the step in which it ended one.
+engine::Task<> Lane(std::shared_ptr<DownloadCounts> downloads, int lane,
+                    std::function<engine::Task<>(int)> download) {
+  while (downloads->next < downloads->reported.size()) {
+    const int i = static_cast<int>(downloads->next++);
+    downloads->current[lane] = i;
+    co_await download(i);
+    downloads->current[lane] = -1;
+  }
 }
+
+// A commit handed to the worker pool, and what it left for the main thread.
+struct CommitJob {
+  PackageUpdaterCommit commit;
+  std::vector<PackageUpdaterCommit::Note> notes;
+  std::exception_ptr error;
+  std::atomic<bool> done{false};
+};
 
 void StepProgress(int count) {
   PackageNotify::SetProgress(PackageNotify::Progress() + (1.0f / static_cast<float>(count)) * 0.8f);
@@ -217,6 +229,62 @@ engine::Task<> PackageUpdater::DownloadPackageManifest(ReportManifest reportMani
 
 // --- Update ---------------------------------------------------------------------------------------
 
+std::vector<std::string> PackageUpdater::ComparePackages(const PackageManifest& local,
+                                                         const PackageManifest& remote,
+                                                         const fs::path& packageRoot) {
+  // Looked up by name: a walk of the list per package made a set of 100,000 take a minute.
+  const PackageManifest::HashIndex localIndex = local.IndexHashes();
+  // The folder is read once, at the first kept package: a name it does not hold is missing
+  // without a look-up of its own, which a large set of missing files spends most of its time on.
+  // Only names it holds are looked up, as before.
+  std::unordered_set<std::string> listed;
+  enum class Folder { Unread, Listed, Unreadable } folder = Folder::Unread;
+  auto mayExist = [&](const std::string& name) {
+    if (folder == Folder::Unread) {
+      std::error_code error;
+      for (fs::directory_iterator it(packageRoot, error), end; !error && it != end; it.increment(error))
+        listed.insert(it->path().filename().string());
+      // A folder that cannot be read proves nothing: every name is looked up then.
+      folder = error && error != std::errc::no_such_file_or_directory ? Folder::Unreadable : Folder::Listed;
+    }
+    return folder == Folder::Unreadable || listed.contains(name);
+  };
+  std::vector<std::string> updateList;
+  for (const auto& [name, remoteHash] : remote.PackageHash) {
+    const std::string* localHash = PackageManifest::Find(localIndex, name);
+    if (localHash == nullptr) {
+      Log::Info("New package " + name);
+    } else if (*localHash != remoteHash) {
+      Log::Info("Update package " + name + ": " + *localHash + " > " + remoteHash);
+    } else if (fs::path file = packageRoot / name; mayExist(name) && fs::exists(file)) {
+      std::string actual = Hash::FileMD5(file.string());
+      if (actual == *localHash) continue;
+      Log::Info("Corrupted package " + name + ": " + actual + " > " + *localHash);
+      PackageNotify::CorruptedPackage(file.string(), actual);
+    } else {
+      Log::Info("Missed package " + name);
+    }
+    updateList.push_back(name);
+  }
+  return updateList;
+}
+
+std::vector<std::string> PackageUpdater::RemovedPackages(const PackageManifest& local,
+                                                         const PackageManifest& remote) {
+  const PackageManifest::HashIndex remoteIndex = remote.IndexHashes();
+  std::vector<std::string> removed;
+  for (const auto& [name, hash] : local.PackageHash) {
+    if (PackageManifest::Find(remoteIndex, name) != nullptr) continue;
+    if (!PackageManifest::IsPackageFileName(name)) {
+      Log::Error("Update package: the local manifest lists \"" + name +
+                 "\", which is not a package file name");
+      continue;
+    }
+    removed.push_back(name);
+  }
+  return removed;
+}
+
 engine::Task<> PackageUpdater::UpdatePackage(PackageManifest local, ReportUpdate reportManifest) {
   bool reported = false;
   auto report = [&](std::optional<PackageManifest> manifest, std::optional<std::string> text,
@@ -261,56 +329,57 @@ engine::Task<> PackageUpdater::UpdatePackage(PackageManifest local, ReportUpdate
     PackageNotify::SetProgress(0.2f);
 
     const fs::path packageRoot = DataFolder() / PackageConfig::PackagePath;
-    std::vector<std::string> updateList;
-    for (const auto& [name, remoteHash] : remote->PackageHash) {
-      const std::string* localHash = local.FindHash(name);
-      fs::path file = packageRoot / name;
-      if (localHash == nullptr) {
-        Log::Info("New package " + name);
-      } else if (*localHash != remoteHash) {
-        Log::Info("Update package " + name + ": " + *localHash + " > " + remoteHash);
-      } else if (fs::exists(file)) {
-        std::string actual = Hash::FileMD5(file.string());
-        if (actual == *localHash) continue;
-        Log::Info("Corrupted package " + name + ": " + actual + " > " + *localHash);
-        PackageNotify::CorruptedPackage(file.string(), actual);
-      } else {
-        Log::Info("Missed package " + name);
-      }
-      updateList.push_back(name);
-    }
+    std::vector<std::string> updateList = ComparePackages(local, *remote, packageRoot);
+    const PackageManifest::HashIndex remoteIndex = remote->IndexHashes();
 
     const int count = static_cast<int>(updateList.size());
     auto downloads = std::make_shared<DownloadCounts>();
     downloads->reported.assign(updateList.size(), false);
+    // A package that was not reported: its lane was stopped (with the runner's tasks) or failed
+    // before it could report. It counts as failed rather than being waited for forever.
+    auto lost = [&downloads, &updateList, count](int i) {
+      if (downloads->reported[i]) return;
+      Log::Error("Download of package " + updateList[i] + " ended without a result");
+      downloads->reported[i] = true;
+      ++downloads->failed;
+      StepProgress(count);
+    };
     if (count > 0) {
       CoroutineRunner* runner = CoroutineRunner::Instance();
       if (runner == nullptr) throw std::runtime_error("no CoroutineRunner to run the downloads on");
-      for (int i = 0; i < count; ++i) {
-        const std::string& name = updateList[i];
+      auto packages = std::make_shared<std::vector<std::pair<std::string, std::string>>>();
+      for (const std::string& name : updateList)
+        packages->emplace_back(name, *PackageManifest::Find(remoteIndex, name));
+      auto download = [downloads, packages, packageRoot, count](int i) {
+        const auto& [name, hash] = (*packages)[i];
         fs::path temp = packageRoot / name;
         temp += kTempExtension;
-        auto done = [downloads, i, count](bool success) {
-          downloads->reported[i] = true;
-          ++(success ? downloads->succeeded : downloads->failed);
-          StepProgress(count);
-        };
-        downloads->tasks.push_back(runner->StartTask(
-            InSlot(downloads, DownloadPackage(std::string(PackageConfig::PackagePath) + "/" + name,
-                                              temp.string(), *remote->FindHash(name), done))));
-      }
+        return DownloadPackage(std::string(PackageConfig::PackagePath) + "/" + name, temp.string(), hash,
+                               [downloads, i, count](bool success) {
+                                 downloads->reported[i] = true;
+                                 ++(success ? downloads->succeeded : downloads->failed);
+                                 StepProgress(count);
+                               });
+      };
+      const int lanes = std::min(count, std::max(1, PackageConfig::MaxParallelDownloads));
+      downloads->current.assign(lanes, -1);
+      for (int lane = 0; lane < lanes; ++lane)
+        downloads->lanes.push_back(runner->StartTask(Lane(downloads, lane, download)));
     }
-    co_await engine::Until([&downloads, count, &updateList] {
+    co_await engine::Until([&downloads, count, &lost] {
       if (downloads->succeeded + downloads->failed == count) return true;
-      // A download task that ended without its report (stopped with the runner's tasks, or
-      // failed before it could report) counts as failed rather than being waited for forever.
-      for (int i = 0; i < count; ++i) {
-        if (downloads->reported[i] || !downloads->tasks[i].Done()) continue;
-        Log::Error("Download of package " + updateList[i] + " ended without a result");
-        downloads->reported[i] = true;
-        ++downloads->failed;
-        StepProgress(count);
+      bool allDone = true;
+      for (std::size_t lane = 0; lane < downloads->lanes.size(); ++lane) {
+        if (!downloads->lanes[lane].Done()) {
+          allDone = false;
+          continue;
+        }
+        if (downloads->current[lane] >= 0) lost(std::exchange(downloads->current[lane], -1));
       }
+      // No lane is left to take the packages that none has taken.
+      if (allDone)
+        for (; downloads->next < static_cast<std::size_t>(count); ++downloads->next)
+          lost(static_cast<int>(downloads->next));
       return downloads->succeeded + downloads->failed == count;
     });
 
@@ -320,18 +389,25 @@ engine::Task<> PackageUpdater::UpdatePackage(PackageManifest local, ReportUpdate
       co_return;
     }
 
-    PackageUpdaterCommit commit{
-        packageRoot, {}, updateList, DataFolder() / PackageConfig::PackageManifest, remoteText};
-    for (const auto& [name, hash] : local.PackageHash) {
-      if (remote->FindHash(name) != nullptr) continue;
-      if (!PackageManifest::IsPackageFileName(name)) {
-        Log::Error("Update package: the local manifest lists \"" + name +
-                   "\", which is not a package file name");
-        continue;
+    auto job = std::make_shared<CommitJob>();
+    PackageUpdaterCommit& commit = job->commit;
+    commit = {packageRoot, {}, updateList, DataFolder() / PackageConfig::PackageManifest, remoteText};
+    commit.removed = RemovedPackages(local, *remote);
+    // The file work of a large commit (a rename or two per package) takes longer than a frame, so
+    // it runs on the worker pool while the frames go on; nothing else changes the package folder
+    // meanwhile. A task stopped during the wait leaves the job to finish the commit on disk.
+    engine::WorkerPool::Post([job] {
+      try {
+        job->commit.Apply(job->notes);
+      } catch (...) {
+        job->error = std::current_exception();
       }
-      commit.removed.push_back(name);
-    }
-    commit.Apply();
+      job->done.store(true, std::memory_order_release);
+    });
+    co_await engine::Until([&job] { return job->done.load(std::memory_order_acquire); });
+    for (const PackageUpdaterCommit::Note& note : job->notes)
+      note.error ? Log::Error(note.text) : Log::Warn(note.text);
+    if (job->error) std::rethrow_exception(job->error);
 
     // Committed: the new set is in place whatever a listener of the progress does now.
     try {

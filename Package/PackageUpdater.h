@@ -7,14 +7,16 @@
 // differs from the MD5 of the local "Packages.manifest"), skips the update when the remote set
 // was built for another application version or holds an older package version, compares the two
 // manifests package by package (new, updated, and local files that are missing or whose MD5 is
-// not the listed one), downloads every package that needs it at the same time as detached tasks
-// on CoroutineRunner, and commits only when all of them arrived intact:
+// not the listed one), downloads every package that needs it as detached tasks on CoroutineRunner
+// (PackageConfig::MaxParallelDownloads at a time, each lane going on with the next package in the
+// step in which it ended one), and commits only when all of them arrived intact:
 //   - each download is streamed to "Packages/<name>.tmp" and digested as it arrives; an
 //     attempt whose MD5 is not the remote manifest's fails and is retried like any other;
 //   - the commit moves every ".tmp" over its package with an atomic rename, removes the packages
 //     the remote manifest no longer lists and stores the remote manifest text through a new file
 //     renamed into place. A step that fails undoes the ones before it, so the old set and its
-//     manifest stay in force;
+//     manifest stay in force. These file steps run as one job on the engine's worker pool, which
+//     the update waits for frame by frame, so a large set does not stall a frame;
 //   - then the loader's manifest in force is replaced, the replaced packages are dropped from
 //     its cache, PackageConfig::Version becomes the remote version and the version is announced.
 // The callback gets true after a commit (also when nothing had to be downloaded) or a skip by the
@@ -32,6 +34,7 @@
 // "UpdatePackage", "DownloadFileFail" (each failed attempt) and "GetPackageManifestFail",
 // progress 0.2, up by 0.8 / count per finished download, then 1, and each corrupted local file.
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -87,6 +90,16 @@ class PackageUpdater {
   // The remote manifest, or the local one when the digests match; no report when neither the
   // digest nor the manifest could be fetched or the manifest text does not map.
   static engine::Task<> DownloadPackageManifest(ReportManifest reportManifest);
+
+  // The packages of remote to download, in its order: those local does not list, those whose
+  // digest changed, and those whose file in packageRoot is missing or has another MD5 than
+  // listed (each logged; a damaged file is also announced).
+  static std::vector<std::string> ComparePackages(const PackageManifest& local, const PackageManifest& remote,
+                                                  const std::filesystem::path& packageRoot);
+  // The package file names local lists and remote does not, in local's order; names that are no
+  // package file names are logged and left out.
+  static std::vector<std::string> RemovedPackages(const PackageManifest& local,
+                                                  const PackageManifest& remote);
 
   // The comparison, the downloads and the commit; no report when the version rules skip.
   static engine::Task<> UpdatePackage(PackageManifest localPackageManifest, ReportUpdate reportManifest);

@@ -54,7 +54,7 @@ void Undo(const fs::path& root, const std::vector<Step>& steps) {
 
 // The kept old contents are no longer needed once the new manifest is stored; one that stays
 // behind is only a stray file, which the next commit removes.
-void DropKeptFiles(const fs::path& root) {
+void DropKeptFiles(const fs::path& root, std::vector<PackageUpdaterCommit::Note>& notes) {
   std::error_code error;
   for (fs::directory_iterator it(root, error), end; !error && it != end; it.increment(error)) {
     const fs::path& file = it->path();
@@ -63,7 +63,7 @@ void DropKeptFiles(const fs::path& root) {
     try {
       detail::UpdaterRemove(file);
     } catch (const std::exception& e) {
-      Log::Warn("Update package commit: cannot remove " + file.string() + ": " + e.what());
+      notes.push_back({false, "Update package commit: cannot remove " + file.string() + ": " + e.what()});
     }
   }
 }
@@ -86,7 +86,7 @@ std::vector<std::string> JournalNames(const nlohmann::json& journal, const char*
 
 fs::path PackageUpdaterCommit::JournalFile(const fs::path& dataFolder) { return dataFolder / kJournalFile; }
 
-void PackageUpdaterCommit::Apply() const {
+void PackageUpdaterCommit::Apply(std::vector<Note>& notes) const {
   const fs::path journal = JournalFile(manifestFile.parent_path());
   // From here until the journal is gone, a start finishes this commit before it reads anything
   // (Recover): every ".tmp" is whole now, so the commit can always be carried forward.
@@ -123,17 +123,18 @@ void PackageUpdaterCommit::Apply() const {
       detail::UpdaterRemove(journal);
     } catch (const std::exception& e) {
       // The journal stays, so the next start carries the commit forward from where it stopped.
-      Log::Error(std::string("Update package commit: cannot undo, the next start finishes it: ") + e.what());
+      notes.push_back(
+          {true, std::string("Update package commit: cannot undo, the next start finishes it: ") + e.what()});
     }
     throw;
   }
-  DropKeptFiles(packageRoot);
+  DropKeptFiles(packageRoot, notes);
   // Committed: a journal that stays only makes the next start carry out the same commit again,
   // which finds nothing left to do.
   try {
     detail::UpdaterRemove(journal);
   } catch (const std::exception& e) {
-    Log::Warn("Update package commit: cannot remove " + journal.string() + ": " + e.what());
+    notes.push_back({false, "Update package commit: cannot remove " + journal.string() + ": " + e.what()});
   }
 }
 
@@ -168,7 +169,9 @@ void PackageUpdaterCommit::Recover(const fs::path& dataFolder) {
         detail::UpdaterRename(With(file, PackageUpdater::kTempExtension), file);
     }
     if (manifest) detail::UpdaterWriteFile(dataFolder / PackageConfig::PackageManifest, *manifest);
-    DropKeptFiles(root);
+    std::vector<Note> notes;
+    DropKeptFiles(root, notes);
+    for (const Note& note : notes) Log::Warn(note.text);
     detail::UpdaterRemove(journalFile);
     Log::Info("Update package commit: finished the commit that an earlier run left unfinished");
   } catch (const std::exception& e) {

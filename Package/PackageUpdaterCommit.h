@@ -13,6 +13,10 @@
 // dies before the journal is gone leaves a mix of old and new packages under the old manifest;
 // Recover, which every start runs before it reads or extracts a package, carries such a commit
 // to its end, so a start reads wholly the old set or wholly the new one (docs/package-format.md).
+//
+// Apply does only file work and logs nothing, so that it can run on a worker thread (the update
+// runs it there: a rename or two per package add up to a tenth of a second for a thousand
+// packages, longer than a frame).
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -30,9 +34,17 @@ struct PackageUpdaterCommit {
   // Stored when present and not empty.
   std::optional<std::string> manifestText;
 
+  // A line for the log that Apply leaves to its caller.
+  struct Note {
+    bool error = false;  // else a warning
+    std::string text;
+  };
+
   // Throws std::filesystem::filesystem_error after undoing what it did; an undo step that fails
-  // too is logged, and the next update repairs what it left.
-  void Apply() const;
+  // too is noted, and the next start finishes the commit. Also notes the kept old files and the
+  // journal it could not remove after the commit point (stray files, which the next commit
+  // removes).
+  void Apply(std::vector<Note>& notes) const;
 
   static constexpr const char* kJournalFile = "Packages.commit";
   static std::filesystem::path JournalFile(const std::filesystem::path& dataFolder);

@@ -91,6 +91,7 @@ void PackageUpdaterSink::Begin() {
   }
   failed_ = false;
   finished_ = false;
+  opened_ = false;
   md5_.Restart();
 }
 
@@ -100,7 +101,7 @@ void PackageUpdaterSink::Write(std::span<const uint8_t> chunk) {
     std::lock_guard lock(errorMutex_);
     std::rethrow_exception(error_);
   }
-  if (fd_ < 0) Open();
+  if (!opened_) Open();
   if (pending_.empty()) pending_.reserve(kBlock);
   pending_.insert(pending_.end(), chunk.begin(), chunk.end());
   size_ += chunk.size();
@@ -109,19 +110,27 @@ void PackageUpdaterSink::Write(std::span<const uint8_t> chunk) {
 
 void PackageUpdaterSink::Finish() {
   // An empty body still makes a file, and that write can fail like any other.
-  if (fd_ < 0) {
+  if (!opened_) {
     detail::Check(detail::UpdaterFileOp::Write, file_, "cannot write");
     Open();
   }
   HandOver(true);
 }
 
-// On the main thread, like every other change to the folder: the writer threads only write to
-// the open file.
+// The file is created on the sink's strand, before its first block: creating a file is a write to
+// the folder, which a loaded disk takes a few hundred microseconds over, and a frame that starts
+// sixteen downloads would wait for all of them. A failure shows in the next Write or in Complete.
 void PackageUpdaterSink::Open() {
-  fd_ = ::open(file_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd_ < 0) throw fs::filesystem_error("cannot write", file_, detail::LastError());
-  written_ = 0;
+  opened_ = true;
+  writer_.Post([this] {
+    try {
+      fd_ = ::open(file_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+      if (fd_ < 0) throw fs::filesystem_error("cannot write", file_, detail::LastError());
+      written_ = 0;
+    } catch (...) {
+      Fail();
+    }
+  });
 }
 
 void PackageUpdaterSink::HandOver(bool ending) {
@@ -180,7 +189,7 @@ void PackageUpdaterSink::WriteBlock(const std::vector<uint8_t>* block) {
       return;
     }
     int fd = std::exchange(fd_, -1);
-    if (::close(fd) != 0) throw fs::filesystem_error("cannot write", file_, detail::LastError());
+    if (fd >= 0 && ::close(fd) != 0) throw fs::filesystem_error("cannot write", file_, detail::LastError());
     digest_ = md5_.FinishHex();
   } catch (...) {
     Fail();

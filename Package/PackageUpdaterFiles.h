@@ -48,8 +48,8 @@ void UpdaterWriteFile(const std::filesystem::path& file, std::string_view bytes)
 // A package download on its way to its ".tmp" file. Chunks are collected into blocks that the
 // engine's worker pool writes and digests with MD5 on the way, each sink's blocks in order (one
 // strand per sink): the frame loop only copies bytes, and the finished file's digest is known
-// without reading it again. The file is created (or emptied) with the first chunk of an attempt;
-// an attempt that ends without any byte still leaves an empty file.
+// without reading it again. The file is created (or emptied) on the strand with the first chunk of
+// an attempt; an attempt that ends without any byte still leaves an empty file.
 //
 // All members are called on the main thread. A write error on a worker thread fails the next
 // Write, or shows in Complete.
@@ -108,7 +108,9 @@ class PackageUpdaterSink {
   std::atomic<bool> failed_{false};
   std::atomic<bool> finished_{false};
 
-  // Opened by the main thread, then written and closed by the sink's strand.
+  bool opened_ = false;  // main thread: the file of this attempt was asked for
+  // Opened, written and closed by the sink's strand; the main thread closes it only once the
+  // strand is stopped.
   int fd_ = -1;
   uint64_t written_ = 0;
   engine::crypto::Digester md5_{engine::crypto::DigestKind::Md5};

@@ -45,6 +45,14 @@ struct PackageUpdaterTestPeer {
     return PackageUpdater::DownloadPackageManifest(std::move(report));
   }
   static void SetDownloadTimeout(int seconds) { PackageUpdater::downloadTimeoutSeconds_ = seconds; }
+  static std::vector<std::string> ComparePackages(const PackageManifest& local, const PackageManifest& remote,
+                                                  const std::filesystem::path& packageRoot) {
+    return PackageUpdater::ComparePackages(local, remote, packageRoot);
+  }
+  static std::vector<std::string> RemovedPackages(const PackageManifest& local,
+                                                  const PackageManifest& remote) {
+    return PackageUpdater::RemovedPackages(local, remote);
+  }
 };
 
 namespace testing {

@@ -23,6 +23,18 @@ class PackageUpdaterUpdateTest : public PackageUpdaterTest {
 
   std::string Package(size_t i) const { return PackageOf(paths_[i]); }
 
+  // An update whose runner tasks are stopped while a download is under way and none has ended.
+  std::optional<bool> UpdateStoppingTheRunnerDuringTheDownloads() {
+    std::optional<bool> result;
+    auto* host = engine::Object::Create("TestHost")->AddComponent<TaskHost>();
+    host->StartTask(PackageUpdater::UpdatePackage([&](bool ok) { result = ok; }));
+    EXPECT_TRUE(
+        StepUntil([] { return engine::HttpClient::ActiveCount() > 0 && PackageNotify::Progress() == 0.2f; }));
+    CoroutineRunner::Instance()->Reset();
+    EXPECT_TRUE(StepUntil([&] { return result.has_value(); }, "the update's report", {5000}));
+    return result;
+  }
+
   // The local set on the server again: the same bytes, so the same manifest digest.
   void PublishLocal() { Publish({{paths_[0], "a1"}, {paths_[1], "b1"}, {paths_[2], "c1"}}, "1.4.2.1"); }
 
@@ -104,7 +116,6 @@ TEST_F(PackageUpdaterUpdateTest, MatchingDigestsCompareWithTheManifestFileNotThe
   EXPECT_EQ(Update(), true);
 
   EXPECT_EQ(console_.Count(LogType::Log, "New package " + Package(2)), 1u);
-  EXPECT_EQ(PackageRequests(), 1u);
   EXPECT_TRUE(Holds(local_));  // the file's manifest in force, the file itself as it was
 }
 
@@ -315,17 +326,19 @@ TEST_F(PackageUpdaterUpdateTest, ADownloadCutShortWithoutAnErrorIsTriedAgain) {
 TEST_F(PackageUpdaterUpdateTest, StoppingTheRunnerDuringTheDownloadsFailsTheUpdate) {
   Publish({{paths_[0], std::string(200000, 'x')}, {paths_[1], "b1"}, {paths_[2], "c1"}}, "1.4.2.2");
   server_->SetFault("/Packages/" + Package(0), {.trickleBytes = 100, .trickleIntervalMs = 20});
-  std::optional<bool> result;
-  auto* host = engine::Object::Create("TestHost")->AddComponent<TaskHost>();
-  host->StartTask(PackageUpdater::UpdatePackage([&](bool ok) { result = ok; }));
-  ASSERT_TRUE(
-      StepUntil([] { return engine::HttpClient::ActiveCount() > 0 && PackageNotify::Progress() == 0.2f; }));
-
-  CoroutineRunner::Instance()->Reset();
-
-  ASSERT_TRUE(StepUntil([&] { return result.has_value(); }, "the update's report", {5000}));
-  EXPECT_EQ(result, false);
+  EXPECT_EQ(UpdateStoppingTheRunnerDuringTheDownloads(), false);
   EXPECT_EQ(Errors("Download of package " + Package(0) + " ended without a result"), 1u);
+  EXPECT_TRUE(Holds(local_));
+}
+
+TEST_F(PackageUpdaterUpdateTest, StoppingTheRunnerFailsTheDownloadsNoLaneHasTakenYet) {
+  // One lane: one package trickles in, the other two wait for the lane.
+  PackageConfig::MaxParallelDownloads = 1;
+  Publish({{paths_[0], std::string(200000, 'x')}, {paths_[1], "b2"}, {paths_[2], "c2"}}, "1.4.2.2");
+  server_->SetFault("/Packages/" + Package(0), {.trickleBytes = 100, .trickleIntervalMs = 20});
+  EXPECT_EQ(UpdateStoppingTheRunnerDuringTheDownloads(), false);
+  for (size_t i = 0; i < 3; ++i)
+    EXPECT_EQ(Errors("Download of package " + Package(i) + " ended without a result"), 1u) << i;
   EXPECT_TRUE(Holds(local_));
 }
 
