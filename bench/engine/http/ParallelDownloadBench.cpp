@@ -1,8 +1,8 @@
 // 16 downloads of 20 MB each from the loopback server into files: the engine's client, pumped by
 // an uncapped loop and by a 60 fps frame loop, beside `curl --parallel --parallel-max 16` writing
 // the same files, in the same run. Also the longest pump (the HTTP client's share of a frame)
-// while the 16 downloads run.
-#include <sys/wait.h>
+// while the 16 downloads run. At 60 fps the client is pumped once per frame and the frames keep
+// the player loop's schedule, so the figure holds the waits a real frame loop makes.
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,9 +11,9 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "bench/BenchLoop.h"
 #include "engine/http/HttpClient.h"
 #include "engine/http/HttpRequest.h"
 #include "tools/server/LoopbackServer.h"
@@ -58,8 +58,8 @@ bool SameSizes(const fs::path& folder) {
   return true;
 }
 
-// frameSeconds 0: pump back to back; otherwise one pump at the start of each frame of that length.
-Timing RunOurs(const testserver::LoopbackServer& server, const fs::path& out, double frameSeconds) {
+// framesPerSecond 0: pump back to back; otherwise one pump per frame at that rate.
+Timing RunOurs(const testserver::LoopbackServer& server, const fs::path& out, double framesPerSecond) {
   fs::remove_all(out);
   fs::create_directories(out);
   std::vector<std::unique_ptr<engine::HttpRequest>> requests;
@@ -70,13 +70,13 @@ Timing RunOurs(const testserver::LoopbackServer& server, const fs::path& out, do
     requests.back()->SetOutputFile(out / ("p" + std::to_string(i)));
     requests.back()->Send();
   }
-  auto frame = std::chrono::duration<double>(frameSeconds);
+  bench::FramePacer pacer(framesPerSecond);
   while (engine::HttpClient::ActiveCount() > 0) {
     auto frameStart = Clock::now();
     engine::HttpClient::Pump();
     double pumpMs = std::chrono::duration<double, std::milli>(Clock::now() - frameStart).count();
     t.longestPumpMs = std::max(t.longestPumpMs, pumpMs);
-    if (frameSeconds > 0) std::this_thread::sleep_until(frameStart + frame);
+    if (engine::HttpClient::ActiveCount() > 0) pacer.EndFrame();
   }
   t.seconds = std::chrono::duration<double>(Clock::now() - start).count();
   for (auto& r : requests) {
@@ -96,21 +96,11 @@ Timing RunCurl(const testserver::LoopbackServer& server, const fs::path& out) {
     args.push_back((out / ("p" + std::to_string(i))).string());
     args.push_back(server.Url("/p" + std::to_string(i)));
   }
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
   auto start = Clock::now();
-  pid_t pid = fork();
-  if (pid == 0) {
-    std::freopen("/dev/null", "w", stdout);
-    execvp("curl", argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
+  const bool ok = bench::RunProcess(args);
   Timing t;
   t.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) std::fprintf(stderr, "curl failed\n");
+  if (!ok) std::fprintf(stderr, "curl failed\n");
   return t;
 }
 
@@ -130,7 +120,7 @@ int main() {
     Timing u = RunOurs(server, work / "ours", 0);
     uncapped.push_back(u.seconds);
     uncappedPump.push_back(u.longestPumpMs);
-    Timing p = RunOurs(server, work / "ours60", 1.0 / 60);
+    Timing p = RunOurs(server, work / "ours60", 60);
     paced.push_back(p.seconds);
     pacedPump.push_back(p.longestPumpMs);
   }
@@ -147,6 +137,8 @@ int main() {
   if (!complete) std::printf("  some files came out incomplete\n");
   std::printf("ratio: 16x20MB uncapped vs curl --parallel = %.2f (goal <= 1.0)\n",
               Median(uncapped) / Median(curl));
+  std::printf("ratio: 16x20MB at 60 fps vs curl --parallel = %.2f (goal <= 1.1)\n",
+              Median(paced) / Median(curl));
   std::printf("ratio: longest pump at 60 fps during 16 downloads, ms = %.2f (goal <= 20)\n",
               *std::max_element(pacedPump.begin(), pacedPump.end()));
   return complete ? 0 : 1;
