@@ -5,50 +5,28 @@
 // uncapped beside libcurl's multi interface running all 1,000 transfers at once into files.
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
-#include <time.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <memory>
-#include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "BenchRatio.h"
-#include "Package/PackageConfig.h"
-#include "Package/PackageLoader.h"
 #include "Package/PackageManifest.h"
-#include "Package/PackageUpdater.h"
-#include "Utility/Hash.h"
-#include "bench/BenchLoop.h"
-#include "engine/core/Application.h"
-#include "engine/core/Component.h"
-#include "engine/core/Engine.h"
-#include "engine/core/Object.h"
-#include "engine/http/HttpClient.h"
-#include "tools/server/LoopbackServer.h"
+#include "UpdateBench.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using namespace Wrenfel;
-using namespace Wrenfel::Package;
+using Wrenfel::Package::PackageManifest;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kManifestPackages = 100000;
 constexpr int kDownloads = 1000;
 constexpr size_t kDownloadSize = 8 << 10;
-
-std::string RandomHex(std::mt19937_64& random, int digits) {
-  std::string text;
-  for (int d = 0; d < digits; ++d) text += "0123456789abcdef"[random() % 16];
-  return text;
-}
 
 // ---- manifests of 100,000 packages
 
@@ -65,14 +43,15 @@ struct Manifests {
     remote.Version = "1.0.0.2";
     const int kept = packages - packages / 100;
     for (int i = 0; i < packages; ++i) {
-      std::string name = RandomHex(random, 40), hash = RandomHex(random, 32);
+      std::string name = bench::RandomHex(random, 40), hash = bench::RandomHex(random, 32);
       local.PackageHash.emplace_back(name, hash);
       if (i >= kept) continue;
       updates += i % 10 == 0;
-      remote.PackageHash.emplace_back(std::move(name), i % 10 == 0 ? RandomHex(random, 32) : std::move(hash));
+      remote.PackageHash.emplace_back(std::move(name),
+                                      i % 10 == 0 ? bench::RandomHex(random, 32) : std::move(hash));
     }
     for (int i = kept; i < packages; ++i)
-      remote.PackageHash.emplace_back(RandomHex(random, 40), RandomHex(random, 32));
+      remote.PackageHash.emplace_back(bench::RandomHex(random, 40), bench::RandomHex(random, 32));
     updates += static_cast<size_t>(packages - kept);
     removals = static_cast<size_t>(packages - kept);
   }
@@ -128,59 +107,9 @@ double Climb(const char* what, bool (*work)(const Manifests&), double goalMs) {
 
 // ---- an update of 1,000 packages of 8 KiB
 
-void WriteFile(const fs::path& file, const std::string& bytes) {
-  fs::create_directories(file.parent_path());
-  std::ofstream(file, std::ios::binary | std::ios::trunc)
-      .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-struct UpdateSet {
-  fs::path root = fs::temp_directory_path() / ("wrenfel-bench-set-" + std::to_string(::getpid()));
-  std::vector<std::string> names;
-  std::string localManifest;
-  std::unique_ptr<testserver::LoopbackServer> server;
-  // Of any update at 60 fps: the longest frame, and the longest with downloads in flight
-  // before and after it.
-  double longestFrameMs = 0;
-  double longestDownloadingMs = 0;
-
-  UpdateSet() {
-    std::mt19937_64 random(5);
-    PackageManifest remote{"1.0.0", "1.0.0.2", {}}, local{"1.0.0", "1.0.0.1", {}};
-    for (int i = 0; i < kDownloads; ++i) {
-      std::string name = RandomHex(random, 40);
-      std::string bytes(kDownloadSize, '\0');
-      for (char& c : bytes) c = static_cast<char>(random());
-      WriteFile(root / "server" / "Packages" / name, bytes);
-      remote.PackageHash.emplace_back(name, Hash::MD5Sum(bytes));
-      local.PackageHash.emplace_back(name, Hash::MD5Sum("old " + name));
-      names.push_back(std::move(name));
-    }
-    const std::string remoteText = remote.Serialize();
-    WriteFile(root / "server" / "Packages.manifest", remoteText);
-    WriteFile(root / "server" / "Packages.manifest.hash", Hash::MD5Sum(remoteText));
-    localManifest = local.Serialize();
-
-    engine::Application::SetDataFolder((root / "data").string());
-    PackageConfig::EnablePackageMode = true;
-    PackageConfig::DownloadRetryCount = 1;
-    server = std::make_unique<testserver::LoopbackServer>(testserver::ServerOptions{.root = root / "server"});
-    server->Start();
-    PackageConfig::UpdateUrl = {server->BaseUrl()};
-  }
-  ~UpdateSet() {
-    server->Stop();
-    std::error_code ignored;
-    fs::remove_all(root, ignored);
-  }
-
-  // The old set: every package present with other bytes than the server's.
-  void ResetData() {
-    fs::remove_all(root / "data");
-    for (const std::string& name : names) WriteFile(root / "data" / "Packages" / name, "old " + name);
-    WriteFile(root / "data" / "Packages.manifest", localManifest);
-    PackageLoader::PackageManifest = PackageManifest::Parse(localManifest);
-  }
+struct UpdateSet : bench::UpdateFixture {
+  UpdateSet() : UpdateFixture("set", kDownloads, kDownloadSize, 5) {}
+  bench::UpdateFrames frames60;  // of the updates at 60 fps
 };
 
 UpdateSet& GetUpdateSet() {
@@ -188,44 +117,15 @@ UpdateSet& GetUpdateSet() {
   return set;
 }
 
-struct UpdateHost : engine::Component {};
-
-void RunUpdate(benchmark::State& state, int framesPerSecond) {
-  UpdateSet& set = GetUpdateSet();
-  for (auto _ : state) {
-    state.PauseTiming();
-    set.ResetData();
-    std::optional<bool> result;
-    auto* host = engine::Object::Create("UpdateHost")->AddComponent<UpdateHost>();
-    state.ResumeTiming();
-
-    host->StartTask(PackageUpdater::UpdatePackage([&](bool ok) { result = ok; }));
-    bench::FramePacer pacer(framesPerSecond);
-    const auto end = Clock::now() + std::chrono::seconds(120);
-    while (!result && Clock::now() < end) {
-      const bool downloading = engine::HttpClient::ActiveCount() > 0;
-      const auto start = Clock::now();
-      engine::Engine::Step();
-      const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-      if (framesPerSecond > 0) {
-        set.longestFrameMs = std::max(set.longestFrameMs, ms);
-        if (downloading && engine::HttpClient::ActiveCount() > 0)
-          set.longestDownloadingMs = std::max(set.longestDownloadingMs, ms);
-      }
-      if (!result) pacer.EndFrame();
-    }
-
-    state.PauseTiming();
-    if (result != true) state.SkipWithError("the update did not succeed");
-    engine::Destroy(&host->GetObject());
-    engine::Engine::Step();
-    state.ResumeTiming();
-  }
+void BM_SetUpdateUncapped(benchmark::State& state) {
+  bench::UpdateFrames ignored;
+  bench::RunUpdates(state, GetUpdateSet(), 0, ignored);
   state.SetItemsProcessed(state.iterations() * kDownloads);
 }
-
-void BM_SetUpdateUncapped(benchmark::State& state) { RunUpdate(state, 0); }
-void BM_SetUpdate60Fps(benchmark::State& state) { RunUpdate(state, 60); }
+void BM_SetUpdate60Fps(benchmark::State& state) {
+  bench::RunUpdates(state, GetUpdateSet(), 60, GetUpdateSet().frames60);
+  state.SetItemsProcessed(state.iterations() * kDownloads);
+}
 
 // One transfer of the anchor: its file is opened with the first bytes, as curl -o does.
 struct CurlTransfer {
@@ -240,7 +140,7 @@ struct CurlTransfer {
 
 void BM_CurlMultiAllAtOnce(benchmark::State& state) {
   UpdateSet& set = GetUpdateSet();
-  const fs::path folder = set.root / "curl";
+  const fs::path folder = set.Root() / "curl";
   CURLM* multi = curl_multi_init();
   for (auto _ : state) {
     state.PauseTiming();
@@ -250,9 +150,9 @@ void BM_CurlMultiAllAtOnce(benchmark::State& state) {
     std::vector<CurlTransfer> transfers(kDownloads);
     std::vector<CURL*> handles;
     for (int i = 0; i < kDownloads; ++i) {
-      transfers[i].file = folder / set.names[i];
+      transfers[i].file = folder / set.Names()[i];
       CURL* easy = curl_easy_init();
-      const std::string url = set.server->Url("/Packages/" + set.names[i]);
+      const std::string url = set.PackageUrl(set.Names()[i]);
       curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
       curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &CurlTransfer::Write);
       curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfers[i]);
@@ -304,12 +204,12 @@ int main(int argc, char** argv) {
   const double perUpdate = reporter.Median("BM_SetUpdateUncapped") * 1000.0 / kDownloads;
   const double perCurl = reporter.Median("BM_CurlMultiAllAtOnce") * 1000.0 / kDownloads;
   std::printf("update at 60 fps: longest frame %.1f ms, with downloads in flight %.1f ms\n",
-              GetUpdateSet().longestFrameMs, GetUpdateSet().longestDownloadingMs);
+              GetUpdateSet().frames60.longestMs, GetUpdateSet().frames60.longestDownloadingMs);
   std::printf("per package: update uncapped %.1f us, libcurl multi %.1f us\n", perUpdate, perCurl);
   std::printf("ratio: compare of two 100,000-package manifests in ms = %.1f (goal < 200)\n", compareMs);
   std::printf("ratio: serialize of a 100,000-package manifest in ms = %.1f (goal < 200)\n", serializeMs);
   std::printf("ratio: longest frame of a 1,000 x 8 KiB update at 60 fps in ms = %.1f (goal < 16)\n",
-              GetUpdateSet().longestFrameMs);
+              GetUpdateSet().frames60.longestMs);
   std::printf(
       "ratio: 1,000 x 8 KiB update time per package vs libcurl multi, all at once = %.2f (goal <= 1.2)\n",
       1.0 / reporter.Speed("BM_SetUpdateUncapped", "BM_CurlMultiAllAtOnce"));
