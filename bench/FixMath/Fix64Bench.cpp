@@ -127,6 +127,14 @@ void RunUnary(benchmark::State& state, const std::vector<double>& a, Convert con
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kCount));
 }
 
+// Keeps v in a register as it is, without an instruction: the compiler can neither see through
+// it nor regroup the steps of a chain around it (adds of integers it would otherwise sum in
+// vector lanes, out of order).
+template <class T>
+inline void Opaque(T& v) {
+  asm volatile("" : "+r"(v));
+}
+
 // A dependent chain: acc = op(acc, y[i]) over the array, from the same start value on every pass.
 // Each step waits for the one before, so the time per step is the operation's latency: a loop
 // that the front end feeds a little better or worse from where it lands in memory no longer
@@ -144,13 +152,21 @@ void RunChain(benchmark::State& state, const std::vector<double>& b, double star
     T acc = first;
     for (size_t i = 0; i < kCount; i += 8) {
       acc = op(acc, y[i]);
+      Opaque(acc);
       acc = op(acc, y[i + 1]);
+      Opaque(acc);
       acc = op(acc, y[i + 2]);
+      Opaque(acc);
       acc = op(acc, y[i + 3]);
+      Opaque(acc);
       acc = op(acc, y[i + 4]);
+      Opaque(acc);
       acc = op(acc, y[i + 5]);
+      Opaque(acc);
       acc = op(acc, y[i + 6]);
+      Opaque(acc);
       acc = op(acc, y[i + 7]);
+      Opaque(acc);
     }
     benchmark::DoNotOptimize(acc);
   }
@@ -159,7 +175,9 @@ void RunChain(benchmark::State& state, const std::vector<double>& b, double star
 }
 
 // Sub-nanosecond loops on a shared machine: many interleaved repetitions, and the fastest of
-// them for the ratios, which is the one least disturbed by other work.
+// them for the ratios, which is the one least disturbed by other work. The ratios take the
+// processor time: on a loaded machine the wall time also holds the time the program waited for a
+// processor.
 void Repeated(benchmark::internal::Benchmark* b) {
   b->MinTime(0.1)->Repetitions(15)->ReportAggregatesOnly(true)->ComputeStatistics(
       "min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); });
@@ -228,8 +246,9 @@ class RatioReporter : public benchmark::ConsoleReporter {
     for (const auto& run : runs) {
       if (run.run_type != Run::RT_Aggregate || run.aggregate_name != "min") continue;
       const std::string name = run.run_name.function_name;
-      // The fastest repetition's time per iteration (in ns, the default unit) over the array.
-      nsPerOp_[name] = run.GetAdjustedRealTime() / static_cast<double>(kCount);
+      // The fastest repetition's processor time per iteration (in ns, the default unit) over the
+      // array.
+      nsPerOp_[name] = run.GetAdjustedCPUTime() / static_cast<double>(kCount);
       const auto allocs = run.counters.find("allocs");
       if (allocs != run.counters.end()) allocations_ += allocs->second.value;
     }
