@@ -41,6 +41,9 @@ constexpr size_t kCount = 1024;
 // products below 2^15 in size for Q16.16, divisors away from zero.
 struct Operands {
   std::vector<double> a, b, root, angle;
+  // Factors of 0.9-1.1, each followed by about its inverse, so that a chain of products from 100
+  // stays near 100 in every representation.
+  std::vector<double> factor;
   Operands() {
     std::mt19937_64 rng(7);
     std::uniform_real_distribution<double> small(-150.0, 150.0), positive(0.01, 1000.0), turn(-6.28, 6.28);
@@ -50,6 +53,12 @@ struct Operands {
       b.push_back(d > -1 && d < 1 ? d + 2 : d);
       root.push_back(positive(rng));
       angle.push_back(turn(rng));
+    }
+    std::uniform_real_distribution<double> near1(0.9, 1.1);
+    for (size_t i = 0; i < kCount; i += 2) {
+      const double m = near1(rng);
+      factor.push_back(m);
+      factor.push_back(1.0 / m);
     }
   }
 };
@@ -118,10 +127,59 @@ void RunUnary(benchmark::State& state, const std::vector<double>& a, Convert con
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kCount));
 }
 
+// Keeps v in a register as it is, without an instruction: the compiler can neither see through
+// it nor regroup the steps of a chain around it (adds of integers it would otherwise sum in
+// vector lanes, out of order).
+template <class T>
+inline void Opaque(T& v) {
+  asm volatile("" : "+r"(v));
+}
+
+// A dependent chain: acc = op(acc, y[i]) over the array, from the same start value on every pass.
+// Each step waits for the one before, so the time per step is the operation's latency: a loop
+// that the front end feeds a little better or worse from where it lands in memory no longer
+// decides the figure, and one more cycle in the operation shows as one more cycle per step.
+// Eight steps per loop turn keep the loop's own instructions off the chain.
+template <class T, class Convert, class Op>
+void RunChain(benchmark::State& state, const std::vector<double>& b, double start, Convert convert, Op op,
+              bool countAlloc) {
+  static Lanes<T> lanes;
+  Fill(lanes.b(), b, convert);
+  const T* const y = lanes.b();
+  const T first = convert(start);
+  const uint64_t before = g_allocations.load();
+  for (auto _ : state) {
+    T acc = first;
+    for (size_t i = 0; i < kCount; i += 8) {
+      acc = op(acc, y[i]);
+      Opaque(acc);
+      acc = op(acc, y[i + 1]);
+      Opaque(acc);
+      acc = op(acc, y[i + 2]);
+      Opaque(acc);
+      acc = op(acc, y[i + 3]);
+      Opaque(acc);
+      acc = op(acc, y[i + 4]);
+      Opaque(acc);
+      acc = op(acc, y[i + 5]);
+      Opaque(acc);
+      acc = op(acc, y[i + 6]);
+      Opaque(acc);
+      acc = op(acc, y[i + 7]);
+      Opaque(acc);
+    }
+    benchmark::DoNotOptimize(acc);
+  }
+  if (countAlloc) state.counters["allocs"] = static_cast<double>(g_allocations.load() - before);
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kCount));
+}
+
 // Sub-nanosecond loops on a shared machine: many interleaved repetitions, and the fastest of
-// them for the ratios, which is the one least disturbed by other work.
+// them for the ratios, which is the one least disturbed by other work. The ratios take the
+// processor time: on a loaded machine the wall time also holds the time the program waited for a
+// processor.
 void Repeated(benchmark::internal::Benchmark* b) {
-  b->Repetitions(15)->ReportAggregatesOnly(true)->ComputeStatistics(
+  b->MinTime(0.1)->Repetitions(15)->ReportAggregatesOnly(true)->ComputeStatistics(
       "min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); });
 }
 
@@ -144,6 +202,21 @@ BINARY(Div_Fix64, Fix64, ToFix64, b, x / y, true)
 BINARY(Div_Int64, int64_t, ToRaw, b, x / y, false)
 BINARY(Div_Fix16, fix16_t, ToFix16, b, fix16_div(x, y), false)
 #undef BINARY
+
+#define CHAIN(name, T, conv, list, start, expr, count)                            \
+  void name(benchmark::State& state) {                                            \
+    RunChain<T>(                                                                  \
+        state, Values().list, start, conv, [](T x, T y) { return expr; }, count); \
+  }                                                                               \
+  BENCHMARK(name)->Apply(Repeated);
+
+CHAIN(AddChain_Fix64, Fix64, ToFix64, b, 0.0, x + y, true)
+CHAIN(AddChain_Int64, int64_t, ToRaw, b, 0.0, x + y, false)
+CHAIN(AddChain_Fix16, fix16_t, ToFix16, b, 0.0, fix16_add(x, y), false)
+CHAIN(MulChain_Fix64, Fix64, ToFix64, factor, 100.0, x* y, true)
+CHAIN(MulChain_Int64, int64_t, ToRaw, factor, 100.0, (x * y) >> 12, false)
+CHAIN(MulChain_Fix16, fix16_t, ToFix16, factor, 100.0, fix16_mul(x, y), false)
+#undef CHAIN
 
 void Sqrt_Fix64(benchmark::State& state) {
   RunUnary<Fix64>(
@@ -173,8 +246,9 @@ class RatioReporter : public benchmark::ConsoleReporter {
     for (const auto& run : runs) {
       if (run.run_type != Run::RT_Aggregate || run.aggregate_name != "min") continue;
       const std::string name = run.run_name.function_name;
-      // The fastest repetition's time per iteration (in ns, the default unit) over the array.
-      nsPerOp_[name] = run.GetAdjustedRealTime() / static_cast<double>(kCount);
+      // The fastest repetition's processor time per iteration (in ns, the default unit) over the
+      // array.
+      nsPerOp_[name] = run.GetAdjustedCPUTime() / static_cast<double>(kCount);
       const auto allocs = run.counters.find("allocs");
       if (allocs != run.counters.end()) allocations_ += allocs->second.value;
     }
@@ -201,16 +275,22 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
 
   std::printf("\nns per operation     Fix64    int64    Q16.16\n");
-  for (const char* op : {"Add", "Mul", "MulShift", "Div", "Sqrt", "Sin"}) {
+  for (const char* op : {"Add", "AddChain", "Mul", "MulShift", "MulChain", "Div", "Sqrt", "Sin"}) {
     const std::string o = op;
     std::printf("%-16s %9.3f %8.3f %9.3f\n", op, reporter.Ns(o + "_Fix64"), reporter.Ns(o + "_Int64"),
                 reporter.Ns(o + "_Fix16"));
   }
-  std::printf("(MulShift: the raw (a * b) >> 12 that a Fix64 product stands for; 0: not measured)\n\n");
+  std::printf(
+      "(MulShift: the raw (a * b) >> 12 that a Fix64 product stands for; *Chain: each result\n"
+      " feeds the next operation, the int64 MulChain being (a * b) >> 12; 0: not measured)\n\n");
   std::printf("ratio: fix64 add vs int64 add = %.2f (goal <= 1.2)\n",
               reporter.Ratio("Add_Fix64", "Add_Int64"));
   std::printf("ratio: fix64 mul vs int64 (a * b) >> 12 = %.2f (goal <= 1.2)\n",
               reporter.Ratio("Mul_Fix64", "MulShift_Int64"));
+  std::printf("ratio: fix64 add chain vs int64 add chain = %.2f (goal <= 1.05)\n",
+              reporter.Ratio("AddChain_Fix64", "AddChain_Int64"));
+  std::printf("ratio: fix64 mul chain vs int64 (a * b) >> 12 chain = %.2f (goal <= 1.05)\n",
+              reporter.Ratio("MulChain_Fix64", "MulChain_Int64"));
   std::printf("ratio: fix64 heap allocations = %.0f (goal <= 0)\n", reporter.allocations_);
   return 0;
 }

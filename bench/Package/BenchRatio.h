@@ -16,6 +16,11 @@ class MedianReporter : public benchmark::ConsoleReporter {
       if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
         medians_[run.run_name.function_name] = run.GetAdjustedRealTime();
   }
+  // The median time of a benchmark in its unit; 0 when it did not run.
+  double Median(const std::string& name) const {
+    auto it = medians_.find(name);
+    return it == medians_.end() ? 0 : it->second;
+  }
   // anchor time / our time: above 1 when we are faster.
   double Speed(const std::string& ours, const std::string& anchor) const {
     auto o = medians_.find(ours), a = medians_.find(anchor);

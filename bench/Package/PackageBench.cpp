@@ -1,19 +1,26 @@
 // Opening a 64 MiB package with a manifest in force (MD5 check, RC4, zip parse) and reading all
-// of its 10,000 entries of 1-64 KiB, beside OpenSSL's MD5 then RC4 over the same bytes and
-// libzip reading the same archive unenciphered from memory; and the peak memory of the open.
+// of its 10,000 entries of 1-64 KiB, beside an open built from OpenSSL's MD5 and RC4 on two threads
+// over the same file reads (and the floor below it, the reads and the MD5 alone) and libzip
+// reading the same archive unenciphered from memory; and the peak memory of the open.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <malloc.h>
 #include <openssl/evp.h>
 #include <openssl/provider.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <zip.h>
 
+#include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "BenchRatio.h"
@@ -36,6 +43,7 @@ struct Fixture {
   std::vector<std::string> paths;  // logical paths, all in the package of digit 0
   std::vector<uint8_t> plain;      // the archive
   std::vector<uint8_t> stored;     // the package file's bytes
+  fs::path file;                   // where they are stored
   size_t contentBytes = 0;
 
   Fixture() {
@@ -68,7 +76,8 @@ struct Fixture {
     plain = Pack::BuildArchive(std::move(entries));
     const std::string name = Package::detail::HashPath("0", salt, false);
     stored = Pack::EncipherPackage(plain, name, salt);
-    std::ofstream(root / "data" / "Packages" / name, std::ios::binary)
+    file = root / "data" / "Packages" / name;
+    std::ofstream(file, std::ios::binary)
         .write(reinterpret_cast<const char*>(stored.data()), static_cast<std::streamsize>(stored.size()));
     Package::PackageLoader::PackageManifest = Package::PackageManifest{
         "1.0.0", "1.0.0.1", {{name, Hash::MD5Sum(std::span<const uint8_t>(stored))}}};
@@ -96,43 +105,114 @@ void BM_PackageOpen(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * f.stored.size()));
 }
 
-void BM_OpenSslMd5ThenRc4(benchmark::State& state) {
+// The OpenSSL side of the open, built as the loader builds its own: the file is read in pieces of
+// 1 MiB into one buffer, this thread digests each piece as it arrives and a second thread
+// deciphers in place behind it, never ahead of the digest. The second thread is started per
+// open (tens of microseconds against an open of tens of milliseconds).
+class OpenSslOpen {
+ public:
+  static constexpr size_t kPiece = 1 << 20;
+
+  OpenSslOpen() {
+    static OSSL_PROVIDER* legacy = OSSL_PROVIDER_load(nullptr, "legacy");
+    static OSSL_PROVIDER* base = OSSL_PROVIDER_load(nullptr, "default");
+    if (legacy && base) rc4_ = EVP_CIPHER_fetch(nullptr, "RC4", nullptr);
+    md5_ = EVP_MD_fetch(nullptr, "MD5", nullptr);
+    digest_ = EVP_MD_CTX_new();
+    cipher_ = EVP_CIPHER_CTX_new();
+    key_ = Package::PackageConfig::PackagePassword(
+        Package::detail::HashPath("0", Package::PackageConfig::HashSalt, false));
+  }
+  ~OpenSslOpen() {
+    EVP_CIPHER_CTX_free(cipher_);
+    EVP_MD_CTX_free(digest_);
+    EVP_MD_free(md5_);
+    EVP_CIPHER_free(rc4_);
+  }
+  bool Usable() const { return rc4_ != nullptr && md5_ != nullptr; }
+
+  // Reads the file, digests it and, with decipher, deciphers it on the second thread. Returns
+  // the buffer (the digest goes to md5).
+  std::unique_ptr<uint8_t, decltype(&std::free)> Open(const fs::path& file, bool decipher,
+                                                      unsigned char (&md5)[EVP_MAX_MD_SIZE]) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st {};
+    ::fstat(fd, &st);
+    const size_t size = static_cast<size_t>(st.st_size);
+    constexpr size_t kHugePage = 2 << 20;
+    const size_t rounded = (size + kHugePage - 1) & ~(kHugePage - 1);
+    std::unique_ptr<uint8_t, decltype(&std::free)> buffer(
+        static_cast<uint8_t*>(std::aligned_alloc(kHugePage, rounded)), &std::free);
+    ::madvise(buffer.get(), rounded, MADV_HUGEPAGE);
+    uint8_t* const data = buffer.get();
+
+    std::atomic<size_t> ready{0};
+    std::thread rc4;
+    if (decipher) {
+      EVP_EncryptInit_ex2(cipher_, rc4_, nullptr, nullptr, nullptr);
+      EVP_CIPHER_CTX_set_key_length(cipher_, static_cast<int>(key_.size()));
+      EVP_EncryptInit_ex2(cipher_, nullptr, reinterpret_cast<const unsigned char*>(key_.data()), nullptr,
+                          nullptr);
+      rc4 = std::thread([&] {
+        size_t done = 0;
+        while (done < size) {
+          ready.wait(done, std::memory_order_acquire);
+          const size_t upTo = ready.load(std::memory_order_acquire);
+          int written = 0;
+          EVP_EncryptUpdate(cipher_, data + done, &written, data + done, static_cast<int>(upTo - done));
+          done = upTo;
+        }
+      });
+    }
+    EVP_DigestInit_ex2(digest_, md5_, nullptr);
+    for (size_t at = 0; at < size;) {
+      const size_t piece = std::min(kPiece, size - at);
+      for (size_t got = 0; got < piece;) {
+        const ssize_t n = ::read(fd, data + at + got, piece - got);
+        if (n <= 0) std::abort();  // the fixture's file is in place for the whole run
+        got += static_cast<size_t>(n);
+      }
+      EVP_DigestUpdate(digest_, data + at, piece);
+      at += piece;
+      ready.store(at, std::memory_order_release);
+      ready.notify_one();
+    }
+    unsigned int length = 0;
+    EVP_DigestFinal_ex(digest_, md5, &length);
+    if (rc4.joinable()) rc4.join();
+    ::close(fd);
+    return buffer;
+  }
+
+ private:
+  EVP_CIPHER* rc4_ = nullptr;
+  EVP_MD* md5_ = nullptr;
+  EVP_MD_CTX* digest_ = nullptr;
+  EVP_CIPHER_CTX* cipher_ = nullptr;
+  std::string key_;
+};
+
+// decipher: the whole open's anchor (read, MD5 and RC4 on two threads); otherwise the floor that
+// any open must pay, reading and digesting alone.
+void RunOpenSsl(benchmark::State& state, bool decipher) {
   Fixture& f = Get();
-  static OSSL_PROVIDER* legacy = OSSL_PROVIDER_load(nullptr, "legacy");
-  static OSSL_PROVIDER* base = OSSL_PROVIDER_load(nullptr, "default");
-  EVP_CIPHER* rc4 = legacy && base ? EVP_CIPHER_fetch(nullptr, "RC4", nullptr) : nullptr;
-  if (!rc4) {
+  OpenSslOpen open;
+  if (!open.Usable()) {
     state.SkipWithError("OpenSSL RC4 (legacy provider) is not available");
     return;
   }
-  EVP_MD* md5 = EVP_MD_fetch(nullptr, "MD5", nullptr);
-  EVP_MD_CTX* digest = EVP_MD_CTX_new();
-  EVP_CIPHER_CTX* cipher = EVP_CIPHER_CTX_new();
-  const std::string key = Package::PackageConfig::PackagePassword(
-      Package::detail::HashPath("0", Package::PackageConfig::HashSalt, false));
-  std::vector<uint8_t> buffer = f.stored;
   for (auto _ : state) {
-    unsigned char out[EVP_MAX_MD_SIZE];
-    unsigned int size = 0;
-    EVP_DigestInit_ex2(digest, md5, nullptr);
-    EVP_DigestUpdate(digest, buffer.data(), buffer.size());
-    EVP_DigestFinal_ex(digest, out, &size);
-    benchmark::DoNotOptimize(out);
-    EVP_EncryptInit_ex2(cipher, rc4, nullptr, nullptr, nullptr);
-    EVP_CIPHER_CTX_set_key_length(cipher, static_cast<int>(key.size()));
-    EVP_EncryptInit_ex2(cipher, nullptr, reinterpret_cast<const unsigned char*>(key.data()), nullptr,
-                        nullptr);
-    int written = 0;
-    EVP_EncryptUpdate(cipher, buffer.data(), &written, buffer.data(), static_cast<int>(buffer.size()));
-    benchmark::DoNotOptimize(buffer.data());
+    unsigned char md5[EVP_MAX_MD_SIZE];
+    auto buffer = open.Open(f.file, decipher, md5);
+    benchmark::DoNotOptimize(md5);
+    benchmark::DoNotOptimize(buffer.get());
     benchmark::ClobberMemory();
   }
-  EVP_CIPHER_CTX_free(cipher);
-  EVP_MD_CTX_free(digest);
-  EVP_MD_free(md5);
-  EVP_CIPHER_free(rc4);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * f.stored.size()));
 }
+
+void BM_OpenSslReadMd5Rc4TwoThreads(benchmark::State& state) { RunOpenSsl(state, true); }
+void BM_OpenSslReadMd5(benchmark::State& state) { RunOpenSsl(state, false); }
 
 void BM_PackageReadAll(benchmark::State& state) {
   Fixture& f = Get();
@@ -173,7 +253,11 @@ void BM_LibzipReadAll(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * f.contentBytes));
 }
 
-BENCHMARK(BM_OpenSslMd5ThenRc4)->Unit(benchmark::kMillisecond)->Repetitions(7)->ReportAggregatesOnly(true);
+BENCHMARK(BM_OpenSslReadMd5Rc4TwoThreads)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(7)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_OpenSslReadMd5)->Unit(benchmark::kMillisecond)->Repetitions(7)->ReportAggregatesOnly(true);
 BENCHMARK(BM_PackageOpen)->Unit(benchmark::kMillisecond)->Repetitions(7)->ReportAggregatesOnly(true);
 BENCHMARK(BM_LibzipReadAll)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_PackageReadAll)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
@@ -217,8 +301,10 @@ int main(int argc, char** argv) {
   MedianReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
-  std::printf("ratio: package open vs openssl md5 then rc4 = %.2f (goal >= 1.0)\n",
-              reporter.Speed("BM_PackageOpen", "BM_OpenSslMd5ThenRc4"));
+  std::printf("package open speed vs the floor, openssl read + md5 alone = %.2f (at most 1)\n",
+              reporter.Speed("BM_PackageOpen", "BM_OpenSslReadMd5"));
+  std::printf("ratio: package open speed vs openssl read + md5 and rc4 on two threads = %.2f (goal >= 1.0)\n",
+              reporter.Speed("BM_PackageOpen", "BM_OpenSslReadMd5Rc4TwoThreads"));
   std::printf("ratio: entry reads time vs libzip reads time = %.2f (goal <= 1.2)\n",
               1.0 / reporter.Speed("BM_PackageReadAll", "BM_LibzipReadAll"));
   std::printf("ratio: open peak memory vs package size = %.2f (goal <= 1.1)\n", peak);

@@ -1,7 +1,8 @@
 // 16 downloads of 20 MB each from the loopback server into files: the engine's client, pumped by
 // an uncapped loop and by a 60 fps frame loop, beside `curl --parallel --parallel-max 16` writing
 // the same files, in the same run. Also the longest pump (the HTTP client's share of a main-thread
-// frame) while the 16 downloads run: the bytes move on the client's network thread.
+// frame) while the 16 downloads run: the bytes move on the client's network thread. At 60 fps the
+// frames keep the player loop's schedule, so the figure holds the waits a real frame loop makes.
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,9 +12,9 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "bench/BenchLoop.h"
 #include "engine/http/HttpClient.h"
 #include "engine/http/HttpRequest.h"
 #include "tools/server/LoopbackServer.h"
@@ -58,8 +59,8 @@ bool SameSizes(const fs::path& folder) {
   return true;
 }
 
-// frameSeconds 0: pump back to back; otherwise one pump at the start of each frame of that length.
-Timing RunOurs(const testserver::LoopbackServer& server, const fs::path& out, double frameSeconds) {
+// framesPerSecond 0: pump back to back; otherwise one pump per frame at that rate.
+Timing RunOurs(const testserver::LoopbackServer& server, const fs::path& out, double framesPerSecond) {
   fs::remove_all(out);
   fs::create_directories(out);
   std::vector<std::unique_ptr<engine::HttpRequest>> requests;
@@ -70,13 +71,13 @@ Timing RunOurs(const testserver::LoopbackServer& server, const fs::path& out, do
     requests.back()->SetOutputFile(out / ("p" + std::to_string(i)));
     requests.back()->Send();
   }
-  auto frame = std::chrono::duration<double>(frameSeconds);
+  bench::FramePacer pacer(framesPerSecond);
   while (engine::HttpClient::ActiveCount() > 0) {
     auto frameStart = Clock::now();
     engine::HttpClient::Pump();
     double pumpMs = std::chrono::duration<double, std::milli>(Clock::now() - frameStart).count();
     t.longestPumpMs = std::max(t.longestPumpMs, pumpMs);
-    if (frameSeconds > 0) std::this_thread::sleep_until(frameStart + frame);
+    if (engine::HttpClient::ActiveCount() > 0) pacer.EndFrame();
   }
   t.seconds = std::chrono::duration<double>(Clock::now() - start).count();
   for (auto& r : requests) {
@@ -96,21 +97,11 @@ Timing RunCurl(const testserver::LoopbackServer& server, const fs::path& out) {
     args.push_back((out / ("p" + std::to_string(i))).string());
     args.push_back(server.Url("/p" + std::to_string(i)));
   }
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
   auto start = Clock::now();
-  pid_t pid = fork();
-  if (pid == 0) {
-    std::freopen("/dev/null", "w", stdout);
-    execvp("curl", argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
+  const bool ok = bench::RunProcess(args);
   Timing t;
   t.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) std::fprintf(stderr, "curl failed\n");
+  if (!ok) std::fprintf(stderr, "curl failed\n");
   return t;
 }
 
@@ -130,7 +121,7 @@ int main() {
     Timing u = RunOurs(server, work / "ours", 0);
     uncapped.push_back(u.seconds);
     uncappedPump.push_back(u.longestPumpMs);
-    Timing p = RunOurs(server, work / "ours60", 1.0 / 60);
+    Timing p = RunOurs(server, work / "ours60", 60);
     paced.push_back(p.seconds);
     pacedPump.push_back(p.longestPumpMs);
   }
