@@ -122,8 +122,7 @@ class StartupFramesTest : public BootTest {
   // Answers every request that waits: the health probes with "ok", the catalog digest with the
   // digest of the catalog in use. Analytics uploads are left waiting; nothing waits for them.
   void AnswerWaiting() {
-    while (http_->Answer("/health-check", 200, "ok")) {
-    }
+    while (http_->Answer("/health-check", 200, "ok")) probeFrames_.push_back(engine::Time::FrameCount());
     while (http_->Answer("/catalog.hash", 200, catalogDigest_ + "\n"))
       digestFrame_ = engine::Time::FrameCount();
   }
@@ -162,7 +161,8 @@ class StartupFramesTest : public BootTest {
 
   std::shared_ptr<engine::HttpStandIn> http_ = std::make_shared<engine::HttpStandIn>();
   std::string catalogDigest_;
-  std::uint64_t digestFrame_ = 0;  // the frame in which the digest request was sent
+  std::uint64_t digestFrame_ = 0;           // the frame in which the digest request was sent
+  std::vector<std::uint64_t> probeFrames_;  // and those of the health probes
   UpdaterUi ui_;
 
  private:
@@ -191,6 +191,7 @@ TEST_F(StartupFramesTest, TheCachedStartUpHandsOverInItsEighthFrameInTheChainsOr
                               {8, "next scene built"},
                           }));
   EXPECT_EQ(engine::Time::FrameCount(), 8u);
+  EXPECT_EQ(probeFrames_, (std::vector<std::uint64_t>{1, 1}));
   EXPECT_EQ(digestFrame_, 4u);
   EXPECT_EQ(engine::FindObject("Main"), nullptr);
   EXPECT_NE(engine::FindObject("NextSceneRoot"), nullptr);
