@@ -1,9 +1,14 @@
-// Start-up with everything cached: the player started as a new process against the demo servers,
-// from the start of the process to the start of the next scene (the player's hand-over line),
-// with the frames it took and the time of each launch step, beside the loopback round trips those
-// steps must make: the three analytics health probes at once, then the catalog's digest, each on a
-// new HTTPS connection as the player makes them, with libcurl. Rounds alternate the two, so both
-// see the same machine; the medians are compared.
+// Start-up with everything cached: the player started as a new process against the demo servers
+// at 60 frames per second, as on the phone, from the start of the process to the start of the
+// next scene (the player's hand-over line), with the frames it took and the time of each launch
+// step, beside the loopback round trips those steps must make: the three analytics health probes
+// at once, then the catalog's digest, each on a new HTTPS connection as the player makes them,
+// with libcurl. Rounds alternate the two, so both see the same machine; the medians are compared.
+//
+// The required frames (docs/boot-chain.md): the boot scene's frame, then one frame or more for
+// each wait of the chain: the probes (as many frames as their round trip lasts at 60 fps), the
+// catalog's initialisation, its digest (likewise), the metadata images, the game modules and the
+// next scene. The floor is the start-up at 60 fps had it taken only those frames.
 //
 // Before the rounds: the demo content is built, the servers started and the player run once with
 // --yes, so the catalog, the bundle, the packages and the preferences are all in place.
@@ -15,6 +20,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -36,6 +42,12 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kRounds = 15;
 constexpr int kSlowHostMs = 100;
+constexpr double kFrameRate = 60;
+constexpr double kFrameMs = 1000.0 / kFrameRate;
+
+// Frames a wait of this many milliseconds takes at 60 fps: at least the one after the frame that
+// started it.
+double FramesFor(double ms) { return std::max(1.0, std::ceil(ms / kFrameMs)); }
 
 // The launch steps as the boot chain logs them, then the player's hand-over line.
 const std::vector<std::string> kSteps = {"SetupLocalization", "CheckRemoteContent", "AOTMetadataAssembly",
@@ -218,10 +230,13 @@ int main() {
   std::ofstream(run / "resources/Analytics/Default.json") << analytics;
 
   fs::remove_all(run / "data");
-  const std::vector<std::string> args = {
-      "--data",      (run / "data").string(),      "--shipped",        (run / "shipped").string(),
-      "--resources", (run / "resources").string(), "--content-server", servers.ContentUrl(),
-      "--ca-bundle", servers.CaBundle().string(),  "--language",       "English"};
+  const std::vector<std::string> args = {"--data",           (run / "data").string(),
+                                         "--shipped",        (run / "shipped").string(),
+                                         "--resources",      (run / "resources").string(),
+                                         "--content-server", servers.ContentUrl(),
+                                         "--ca-bundle",      servers.CaBundle().string(),
+                                         "--language",       "English",
+                                         "--rate",           std::to_string(static_cast<int>(kFrameRate))};
   std::vector<std::string> firstArgs = args;
   firstArgs.push_back("--yes");
   const PlayerRun first = RunPlayer(tools.at("DEMO_PLAYER"), firstArgs);
@@ -250,7 +265,8 @@ int main() {
 
   std::printf("start-up with everything cached, process start to the next scene (median of %d runs):\n",
               kRounds);
-  std::printf("  total %.1f ms, %.0f frames (uncapped)\n", Median(startup), Median(frames));
+  std::printf("  total %.1f ms, hand-over in frame %.0f at %.0f fps\n", Median(startup), Median(frames),
+              kFrameRate);
   double previous = 0;
   const char* names[] = {"process start and analytics start (probes)", "locale", "remote content check",
                          "metadata images", "game modules and scene load"};
@@ -265,7 +281,22 @@ int main() {
               Median(probes));
   std::printf("  catalog digest                                        %.1f ms\n", Median(digests));
   std::printf("  total                                                 %.1f ms\n", Median(trips));
-  std::printf("ratio: start-up ms beyond the loopback round trips = %.1f (goal <= 50)\n",
-              Median(startup) - Median(trips));
+
+  // The boot scene's frame, then the waits of the chain (docs/boot-chain.md).
+  const double probeFrames = FramesFor(Median(probes));
+  const double digestFrames = FramesFor(Median(digests));
+  const double required = 1 + probeFrames + 1 + digestFrames + 1 + 1 + 1;
+  const double measured = Median(frames);
+  // Frames are spaced by the frame time, so each frame beyond the required ones costs one.
+  const double floorMs = Median(startup) - (measured - required) * kFrameMs;
+  std::printf(
+      "required frames: 1 boot scene + %.0f probes + 1 catalog initialisation + %.0f digest + 1 metadata "
+      "+ 1 modules + 1 next scene = %.0f\n",
+      probeFrames, digestFrames, required);
+  std::printf("  floor at %.0f fps %.1f ms; measured %.1f ms\n", kFrameRate, floorMs, Median(startup));
+  std::printf("ratio: start-up frames at 60 fps / required frames = %.2f (goal <= 1.00)\n",
+              measured / required);
+  std::printf("ratio: start-up ms at 60 fps / required-frames floor = %.2f (goal <= 1.00)\n",
+              Median(startup) / floorMs);
   return 0;
 }

@@ -57,6 +57,8 @@ void Engine::Step() {
   detail::ApplySceneLoad();
   SetPhase(Phase::FrameHooks);
   detail::RunFrameHooks();
+  SetPhase(Phase::SceneLoad);
+  detail::ApplySceneLoadAskedByHooks();
   SetPhase(Phase::Messages);
   detail::DeliverMessages();
   SetPhase(Phase::Start);

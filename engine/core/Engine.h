@@ -3,6 +3,7 @@
 //    1. the frame counter and the game clock advance; key presses of this frame take effect
 //    2. a scene load asked for since the last frame replaces the loaded scene
 //    3. frame hooks of platform services (FrameHooks.h)
+//       (a scene load a hook asked for takes effect right after them)
 //    4. text messages queued for named objects are delivered (MessageQueue.h)
 //    5. start calls of new components
 //    6. per-frame calls

@@ -90,6 +90,9 @@ void SetTearingDown(bool tearingDown);
 void TimeBeginFrame();
 void InputBeginFrame();
 void ApplySceneLoad();
+// Applies a load that a frame hook asked for during this frame's hooks (the content catalog's
+// scene activation), so that it takes effect in this frame rather than the next.
+void ApplySceneLoadAskedByHooks();
 void RunFrameHooks();
 void BeginGuiPass();
 void EndGuiPass();

@@ -1,10 +1,12 @@
-// Scenes by name, loaded in single mode at the start of a frame.
+// Scenes by name, loaded in single mode at the start of a frame (or right after the frame hooks,
+// when a hook asked for the load).
 #include "engine/core/Scenes.h"
 
 #include <exception>
 #include <map>
 
 #include "engine/core/Console.h"
+#include "engine/core/Engine.h"
 #include "engine/core/EngineInternal.h"
 #include "engine/core/ProcessState.h"
 
@@ -13,6 +15,7 @@ namespace {
 struct SceneState {
   std::map<std::string, Scenes::Builder> builders;
   std::shared_ptr<SceneLoad> pending;
+  bool pendingFromHook = false;  // asked for by a frame hook, during this frame's hooks
   std::string loaded;
   int loads = 0;
 };
@@ -41,6 +44,7 @@ std::shared_ptr<SceneLoad> Scenes::Load(const std::string& name) {
   auto& s = S();
   if (s.pending) s.pending->Finish(false, "Replaced by the load of \"" + name + "\"");
   s.pending = load;
+  s.pendingFromHook = Engine::CurrentPhase() == Engine::Phase::FrameHooks;
   return load;
 }
 
@@ -54,6 +58,7 @@ void ApplySceneLoad() {
   if (!s.pending) return;
   auto load = std::move(s.pending);
   s.pending.reset();
+  s.pendingFromHook = false;
   auto builder = s.builders.find(load->SceneName());
   if (builder == s.builders.end()) {
     load->Finish(false, "Scene \"" + load->SceneName() + "\" is not registered");
@@ -85,6 +90,10 @@ void ApplySceneLoad() {
     return;
   }
   load->Finish(true);
+}
+
+void ApplySceneLoadAskedByHooks() {
+  if (S().pendingFromHook) ApplySceneLoad();
 }
 
 void ResetScenes() { S() = SceneState{}; }

@@ -1,8 +1,10 @@
 #pragma once
 // Scenes: registered by name as a function that builds the scene's objects, loaded in single mode.
 //
-// Load() asks for a load; it takes effect at the start of the next frame: every object that is
-// not kept across scene loads is destroyed, then the scene's builder runs. Creation calls of the
+// Load() asks for a load; it takes effect at the start of the next frame (asked for by a frame
+// hook: right after this frame's hooks, so a platform service that finishes a scene load in its
+// hook costs no frame): every object that is not kept across scene loads is destroyed, then the
+// scene's builder runs. Creation calls of the
 // built components wait until the builder returns; their start calls follow in the same frame.
 // A second Load before that frame replaces the first, whose operation then fails.
 // Main thread only.

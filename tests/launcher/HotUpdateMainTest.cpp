@@ -216,14 +216,14 @@ TEST_F(HotUpdateMainTest, FirstStartInEnglishRunsTheStepsInOrderAndLaunchesInsid
                                              "HotUpdateDlls"}));
   EXPECT_EQ(FrameOf("AOTMetadataAssembly"), FrameOf("Remote bundles to download"));
   // The rest of the frame table of docs/boot-chain.md: with shipped content each label load is
-  // done in the frame after it starts, and the next scene replaces the boot scene two frames
-  // after the module step.
+  // done in the frame after it starts, and the next scene replaces the boot scene in the frame
+  // after the module step's, the one in which the catalog asks the engine for it.
   const auto launch = FrameOf("AOTMetadataAssembly");
   EXPECT_EQ(FrameOf("SetupLocalization"), FrameOf("CheckRemoteContent"));
   EXPECT_EQ(FrameOf("Metadata image Core.meta"), launch + 1);
   EXPECT_EQ(FrameOf("HotUpdateDlls"), launch + 1);
   EXPECT_EQ(FrameOf("Game module Game.module"), launch + 2);
-  EXPECT_EQ(engine::Time::FrameCount(), launch + 4);
+  EXPECT_EQ(engine::Time::FrameCount(), launch + 3);
 
   // The metadata step writes each image's result code, the module step its failure.
   const auto console = ConsoleLines();

@@ -263,14 +263,19 @@ TEST_F(RemoteContentUpdaterTest, ProgressEasesTowardTheRealFractionAndNeverBack)
   percents.erase(percents.begin());
   infos.erase(infos.begin());
   ASSERT_GE(shown.size(), 4u);
-  EXPECT_EQ(infos.front(), "0.00MB/" + totalMb + "MB");
-  EXPECT_EQ(percents.front(), "0%");
+  // Frame 1 counts what the first pump took in: nothing yet, or already the half on a loaded
+  // machine whose server thread ran ahead (then the half's first frame below is this one).
+  const std::string atHalfText = halfMb + "MB/" + totalMb + "MB";
+  if (infos.front() != atHalfText) {
+    EXPECT_EQ(infos.front(), "0.00MB/" + totalMb + "MB");
+    EXPECT_EQ(percents.front(), "0%");
+  }
 
   // Each frame at one half eases a tenth of the square of what is left: shown = s + (f - s)^2 / 10,
   // with s the frame before. The half is sent at once, but a loaded machine may take it in over
   // more than one frame, so the frames are picked by the bytes they report.
   const float f = static_cast<float>(half) / static_cast<float>(size);
-  const std::string atHalf = halfMb + "MB/" + totalMb + "MB";
+  const std::string& atHalf = atHalfText;
   std::size_t first = 0;
   while (first < shown.size() && infos[first] != atHalf) ++first;
   ASSERT_LT(first + 2, shown.size());

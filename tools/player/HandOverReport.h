@@ -8,7 +8,8 @@
 
 namespace player {
 
-// Adds a frame hook that writes the line once, then removes itself.
+// Puts a watcher on an object kept across scene loads; in the frame in which the next scene has
+// loaded, before that scene's start calls, it writes the line once and goes.
 void ReportHandOver(TerminalIo& io, std::chrono::steady_clock::time_point started);
 
 }  // namespace player

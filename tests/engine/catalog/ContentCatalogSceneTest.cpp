@@ -31,10 +31,11 @@ class CatalogScene : public CatalogTest {
 TEST_F(CatalogScene, ALoadReplacesTheOpenSceneAndIsDoneWhenTheEngineHasLoadedIt) {
   engine::Object::Create("boot object");
   auto load = ContentCatalog::LoadScene(CatalogKey("Scenes/Main"), SceneLoadMode::Single, true, 100);
-  engine::Engine::Step();  // the catalog asks the engine for the scene
+  engine::Engine::Step();  // the catalog asks the engine for the scene; it loads after the hooks
   EXPECT_FALSE(load.IsDone());
-  EXPECT_NE(engine::FindObject("boot object"), nullptr);
-  engine::Engine::Step();  // the engine loads it at the start of this frame
+  EXPECT_EQ(engine::FindObject("boot object"), nullptr);
+  EXPECT_NE(engine::FindObject("main root"), nullptr);
+  engine::Engine::Step();  // the catalog sees the load done
   ASSERT_TRUE(load.IsDone());
   ASSERT_TRUE(load.Succeeded()) << load.Error();
   EXPECT_EQ(load.Result().SceneName(), "MainScene");
