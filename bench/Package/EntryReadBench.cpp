@@ -1,5 +1,5 @@
-// Reading every entry of a deciphered package by name, beside libzip reading the same archive
-// from memory by index; and opening a package of 100,000 small entries (directory walk and the
+// Reading every entry of a deciphered package of table text by name, beside libzip reading the
+// same archive from memory by index; and opening a package of 100,000 small entries (directory walk and the
 // check for a name given twice), beside libzip's open of it with the same check done the way the
 // store did it over libzip.
 #include <benchmark/benchmark.h>
@@ -35,19 +35,24 @@ struct Archive {
   size_t contentBytes = 0;
 };
 
-// Entries of 1-64 KiB, a fifth of each random and the rest a repeated line, as game tables
-// compress.
+// Entries of 1-64 KiB of table rows, the text the game keeps in its packages (item tables,
+// locale strings): short repeats between literals, as such text deflates.
 Archive ReadFixture() {
+  static const char* const words[] = {"sword",  "shield", "potion", "elixir", "dragon", "goblin",
+                                      "forest", "castle", "ember",  "frost",  "storm",  "stone",
+                                      "iron",   "gold",   "silver", "shadow"};
   Archive a;
   std::mt19937_64 random(42);
   std::vector<std::pair<std::string, std::string>> entries;
   for (int i = 0; i < kReadEntries; ++i) {
     const size_t size = 1024 + random() % (63 * 1024 + 1);
-    std::string data(size, ' ');
-    const size_t noise = size / 5;
-    for (size_t k = 0; k < noise; ++k) data[k] = static_cast<char>(random());
-    const std::string line = "item " + std::to_string(i) + " level " + std::to_string(i % 97) + "\n";
-    for (size_t k = noise; k < size; ++k) data[k] = line[(k - noise) % line.size()];
+    std::string data;
+    while (data.size() < size)
+      data += "{\"id\":" + std::to_string(random() % 100000) + ",\"name\":\"" + words[random() % 16] + "_" +
+              words[random() % 16] + "\",\"level\":" + std::to_string(random() % 100) +
+              ",\"price\":" + std::to_string(random() % 100000) + ",\"tag\":\"" + words[random() % 16] +
+              "\"}\n";
+    data.resize(size);
     a.contentBytes += size;
     std::string name = Package::detail::HashPath("Tables/Item" + std::to_string(i), kSalt, true).substr(2);
     a.names.push_back(name);
