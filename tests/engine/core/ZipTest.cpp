@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <random>
 #include <string>
 #include <vector>
@@ -324,6 +325,20 @@ TEST_F(ZipTest, AnEntryAboveTheCallersLimitIsRefusedBeforeItIsRead) {
   EXPECT_THROW(reader.ReadAt(0, 3002), ZipError);
   EXPECT_EQ(reader.ReadAt(0, 3003).size(), 3003u);
   EXPECT_THROW(reader.ReadAt(kMembers.size()), ZipError);
+}
+
+// Each thread inflates with its own state; run under ThreadSanitizer this shows any that is shared.
+TEST_F(ZipTest, ReadsRunOnSeveralThreadsAtOnce) {
+  const std::vector<uint8_t> bytes = Written();
+  const ZipReader reader(bytes.data(), bytes.size());
+  auto readAll = [&] {
+    bool same = true;
+    for (int round = 0; round < 20; ++round) same = same && Text(reader.ReadAt(1)) == noise_;
+    return same;
+  };
+  auto other = std::async(std::launch::async, readAll);
+  EXPECT_TRUE(readAll());
+  EXPECT_TRUE(other.get());
 }
 
 TEST_F(ZipTest, AnArchiveThatCannotBeWrittenThrowsWithTheSystemsReason) {
