@@ -79,7 +79,7 @@ class ZipReader {
   size_t size_;
   uint64_t directoryOffset_ = 0;  // entry data lies before it
   std::vector<Entry> entries_;
-  std::vector<uint32_t> byName_;  // entry indices in name order; empty when the directory is
+  std::vector<uint32_t> byName_;  // entry indices in name order; empty when the directory is sorted
   std::optional<size_t> duplicate_;
   mutable std::mutex libraryLock_;
   mutable std::unique_ptr<detail::ZipLibraryReader> library_;
