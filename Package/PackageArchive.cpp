@@ -3,7 +3,6 @@
 #include <new>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 
 #include "Package/PackageConfig.h"
 #include "Package/PackageError.h"
@@ -17,20 +16,12 @@ PackageArchive::PackageArchive(std::string packageName, PackageBuffer bytes, siz
   } catch (const engine::ZipError& e) {
     Fail(e.what());
   }
-  // The reader keeps the first of two entries with one name; the store refuses such a package
-  // instead of guessing which one was meant. The names are compared as stored, byte for byte:
-  // the library's look-up may see a name in a legacy code page converted.
-  const size_t count = zip_->EntryCount();
-  std::unordered_set<std::string_view> seen;
-  seen.reserve(count);
-  for (size_t i = 0; i < count; ++i) {
-    const char* name = zip_->NameAt(i);
-    if (!name) continue;
-    if (!seen.insert(name).second) {
-      const std::string duplicate = name;
-      zip_.reset();
-      Fail("entry " + duplicate + " is in the archive twice");
-    }
+  // Look-ups find the first of two entries with one name; the store refuses such a package
+  // instead of guessing which one was meant. Names are compared as stored, byte for byte.
+  if (const auto duplicate = zip_->DuplicateName()) {
+    const std::string name(*duplicate);
+    zip_.reset();
+    Fail("entry " + name + " is in the archive twice");
   }
 }
 
@@ -43,24 +34,24 @@ void PackageArchive::Fail(const std::string& what) const {
 size_t PackageArchive::EntryCount() const { return zip_->EntryCount(); }
 
 std::optional<std::vector<uint8_t>> PackageArchive::Read(std::string_view entryName) const {
-  const std::string name(entryName);
-  const std::optional<size_t> index = zip_->Find(name);
-  if (!index || name.empty() || name.back() == '/') return std::nullopt;
-  return ReadIndex(*index, name.c_str());
+  if (entryName.empty() || entryName.back() == '/') return std::nullopt;
+  const std::optional<size_t> index = zip_->Find(entryName);
+  if (!index) return std::nullopt;
+  return ReadIndex(*index, entryName);
 }
 
 std::optional<std::vector<uint8_t>> PackageArchive::ReadAt(size_t index) const {
-  const char* name = zip_->NameAt(index);
-  if (!name || !*name || name[std::char_traits<char>::length(name) - 1] == '/') return std::nullopt;
+  const std::string_view name = zip_->NameAt(index);
+  if (name.empty() || name.back() == '/') return std::nullopt;
   return ReadIndex(index, name);
 }
 
-std::vector<uint8_t> PackageArchive::ReadIndex(uint64_t index, const char* entryName) const {
+std::vector<uint8_t> PackageArchive::ReadIndex(size_t index, std::string_view entryName) const {
   auto fail = [&](const std::string& what) {
     return PackageError("PackageLoader read " + std::string(entryName) + " of " + name_ + " failed: " + what);
   };
   try {
-    return zip_->ReadAt(static_cast<size_t>(index), PackageConfig::MaxEntrySize);
+    return zip_->ReadAt(index, PackageConfig::MaxEntrySize);
   } catch (const engine::ZipError& e) {
     throw fail(e.what());
   } catch (const std::bad_alloc&) {

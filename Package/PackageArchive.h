@@ -1,5 +1,5 @@
 #pragma once
-// An opened package: the whole deciphered package in memory, parsed as a zip archive once, with
+// An opened package: the whole deciphered package in memory, its zip directory walked once, with
 // entries read by name. Internal to the store (the loader's cache holds these; the fuzz target
 // drives them directly).
 #include <cstddef>
@@ -17,9 +17,9 @@ namespace Wrenfel::Package {
 
 class PackageArchive {
  public:
-  // Takes the deciphered bytes (held once, never copied) and parses the archive over them.
-  // Throws PackageError naming the package when the bytes are no zip archive the engine's reader accepts, or
-  // when two entries share a name (a read would be ambiguous).
+  // Takes the deciphered bytes (held once, never copied) and walks the archive's directory over
+  // them. Throws PackageError naming the package when the bytes are no zip archive the engine's
+  // reader accepts, or when two entries share a name (a read would be ambiguous).
   PackageArchive(std::string packageName, PackageBuffer bytes, size_t size);
   ~PackageArchive();
   PackageArchive(const PackageArchive&) = delete;
@@ -38,7 +38,7 @@ class PackageArchive {
   std::optional<std::vector<uint8_t>> ReadAt(size_t index) const;
 
  private:
-  std::vector<uint8_t> ReadIndex(uint64_t index, const char* entryName) const;
+  std::vector<uint8_t> ReadIndex(size_t index, std::string_view entryName) const;
   [[noreturn]] void Fail(const std::string& what) const;
 
   std::string name_;

@@ -54,6 +54,7 @@ WRAPPED = {
     "OpenSSL": re.compile(r"^openssl/"),
     "libzip": re.compile(r"^(zip|zipconf)\.h$"),
     "zlib": re.compile(r"^(zlib|zconf)\.h$"),
+    "libdeflate": re.compile(r"^libdeflate\.h$"),
 }
 
 # An internal header (not part of any folder's public interface) ends in this.

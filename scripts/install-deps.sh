@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config git
-  libssl-dev openssl zlib1g-dev libzip-dev zip unzip
+  libssl-dev openssl zlib1g-dev libzip-dev libdeflate-dev zip unzip
   libcurl4-openssl-dev curl
   nlohmann-json3-dev libcpp-httplib-dev libcli11-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev

@@ -2,19 +2,13 @@
 
 #include <zip.h>
 
-#include <algorithm>
-#include <limits>
-#include <memory>
 #include <string>
+
+#include "engine/core/ZipInternal.h"
 
 namespace engine {
 
 namespace {
-
-// Deflate cannot expand data more than about 1032 to 1. An entry that claims a larger
-// uncompressed size than that allows is damaged; it never gets a buffer of the claimed size.
-constexpr uint64_t kMaxDeflateRatio = 1032;
-constexpr uint64_t kSlack = 64 * 1024;
 
 struct ErrorText {
   ErrorText() { zip_error_init(&error); }
@@ -31,9 +25,9 @@ struct ErrorText {
 
 }  // namespace
 
-ZipReader::ZipReader(const uint8_t* data, size_t size) : size_(size) {
-  // The library takes an empty source for an empty archive; here no bytes are no archive.
-  if (size == 0) throw ZipError("the file is empty");
+namespace detail {
+
+ZipLibraryReader::ZipLibraryReader(const uint8_t* data, size_t size) {
   ErrorText error;
   zip_source_t* source = zip_source_buffer_create(data, size, 0, &error.error);
   if (!source) throw ZipError(error.Text());
@@ -44,42 +38,21 @@ ZipReader::ZipReader(const uint8_t* data, size_t size) : size_(size) {
   }
 }
 
-ZipReader::~ZipReader() {
+ZipLibraryReader::~ZipLibraryReader() {
   if (zip_) zip_discard(zip_);
 }
 
-size_t ZipReader::EntryCount() const {
+size_t ZipLibraryReader::EntryCount() const {
   const zip_int64_t count = zip_get_num_entries(zip_, 0);
   return count < 0 ? 0 : static_cast<size_t>(count);
 }
 
-const char* ZipReader::NameAt(size_t index) const { return zip_get_name(zip_, index, ZIP_FL_ENC_RAW); }
-
-std::optional<size_t> ZipReader::Find(const std::string& name) const {
-  const zip_int64_t index = zip_name_locate(zip_, name.c_str(), ZIP_FL_ENC_RAW);
-  if (index < 0) return std::nullopt;
-  return static_cast<size_t>(index);
+std::string_view ZipLibraryReader::NameAt(size_t index) const {
+  const char* name = zip_get_name(zip_, index, ZIP_FL_ENC_RAW);
+  return name ? std::string_view(name) : std::string_view();
 }
 
-std::vector<uint8_t> ZipReader::ReadAt(size_t index, uint64_t maxSize) const {
-  zip_stat_t stat;
-  zip_stat_init(&stat);
-  if (zip_stat_index(zip_, index, 0, &stat) != 0) throw ZipError(zip_strerror(zip_));
-  if (!(stat.valid & ZIP_STAT_SIZE) || !(stat.valid & ZIP_STAT_COMP_SIZE))
-    throw ZipError("entry has no size");
-  const uint64_t size = stat.size;
-  // The ratio bound holds for deflate (and stored data) only: bzip2 and the other methods pack
-  // long runs far tighter, and for them the caller's limit is the bound.
-  const uint64_t compressed = std::min<uint64_t>(stat.comp_size, size_);
-  const bool bounded = !(stat.valid & ZIP_STAT_COMP_METHOD) || stat.comp_method == ZIP_CM_DEFLATE ||
-                       stat.comp_method == ZIP_CM_STORE;
-  if ((bounded && size > compressed * kMaxDeflateRatio + kSlack) ||
-      size > std::numeric_limits<size_t>::max() / 2)
-    throw ZipError("entry size is implausible");
-  if (size > maxSize)
-    throw ZipError("entry size " + std::to_string(size) + " is above the limit of " +
-                   std::to_string(maxSize));
-
+std::vector<uint8_t> ZipLibraryReader::Read(size_t index, uint64_t size) const {
   zip_file_t* file = zip_fopen_index(zip_, index, 0);
   if (!file) throw ZipError(zip_strerror(zip_));
 
@@ -108,6 +81,8 @@ std::vector<uint8_t> ZipReader::ReadAt(size_t index, uint64_t maxSize) const {
   if (!error.empty()) throw ZipError(error);
   return data;
 }
+
+}  // namespace detail
 
 void WriteZipFile(const std::filesystem::path& file, std::span<const ZipEntry> entries) {
   int code = 0;

@@ -4,8 +4,9 @@
   make_corpus.py <path to wrenfel-pack>
 
 Package seeds: the first byte is the package digit (which key the target deciphers with), the
-rest a package file as wrenfel-pack writes it; each again with bit 0x10 and the plain archive. Manifest seeds: the manifests it writes, and a
-few hand-written edge cases.
+rest a package file as wrenfel-pack writes it; each again with bit 0x10 and the plain archive; and
+two plain archives laid out by hand (zip64 records, names out of order). Manifest seeds: the
+manifests it writes, and a few hand-written edge cases.
 """
 import hashlib
 import os
@@ -70,6 +71,48 @@ with tempfile.TemporaryDirectory() as work:
             assert plain.startswith(b"PK\x03\x04")
             open(seed + "-plain", "wb").write(bytes([0x10 | int(digit, 16)]) + plain)
         shutil.copy(os.path.join(out, "Packages.manifest"), os.path.join(here, "corpus", "manifest", label))
+
+
+
+def hand_archive(members, zip64):
+    """A zip archive laid out by hand: stored or deflated members, with zip64 records and extra
+    fields when asked, names in the order given."""
+    import struct
+    import zlib
+    mark = 0xFFFFFFFF
+    out, central = bytearray(), bytearray()
+    for name, data, deflate in members:
+        body = data
+        if deflate:
+            c = zlib.compressobj(9, zlib.DEFLATED, -15)
+            body = c.compress(data) + c.flush()
+        crc, offset, method = zlib.crc32(data), len(out), 8 if deflate else 0
+        extra = struct.pack("<HHQQ", 1, 16, len(data), len(body)) if zip64 else b""
+        out += struct.pack("<IHHHHHIIIHH", 0x04034b50, 45, 0, method, 0, 0x21, crc,
+                           mark if zip64 else len(body), mark if zip64 else len(data), len(name), len(extra))
+        out += name.encode() + extra + body
+        extra = struct.pack("<HHQQQ", 1, 24, len(data), len(body), offset) if zip64 else b""
+        central += struct.pack("<IHHHHHHIIIHHHHHII", 0x02014b50, 0x0314, 45, 0, method, 0, 0x21, crc,
+                               mark if zip64 else len(body), mark if zip64 else len(data), len(name),
+                               len(extra), 0, 0, 0, 0o100644 << 16, mark if zip64 else offset)
+        central += name.encode() + extra
+    start, count = len(out), len(members)
+    out += central
+    if zip64:
+        end64 = len(out)
+        out += struct.pack("<IQHHIIQQQQ", 0x06064b50, 44, 45, 45, 0, 0, count, count, len(central), start)
+        out += struct.pack("<IIQI", 0x07064b50, 0, end64, 1)
+        out += struct.pack("<IHHHHIIH", 0x06054b50, 0, 0, 0xFFFF, 0xFFFF, mark, mark, 0)
+    else:
+        out += struct.pack("<IHHHHIIH", 0x06054b50, 0, 0, count, count, len(central), start, 0)
+    return bytes(out)
+
+
+hand = [("b1/" + "2" * 37, b"text " * 40, True), ("a0/" + "1" * 37, b"stored", False),
+        ("00/" + "0" * 37, b"", True)]
+for label, zip64 in (("hand-zip64", True), ("hand-unsorted", False)):
+    open(os.path.join(here, "corpus", "package", label + "-0-plain"), "wb").write(
+        bytes([0x10]) + hand_archive(hand, zip64))
 
 extra = {
     "empty-hash": b'{"AppVersion":"1.2","Version":"1.2.1","PackageHash":{}}',

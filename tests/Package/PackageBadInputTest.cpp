@@ -102,6 +102,13 @@ TEST_F(PackageBadInputTest, DamagedPackagesGiveAClearErrorAndAreNotCached) {
          return z;
        },
        true, ""},
+      {"a central directory header damaged",
+       [&](const std::string& e) {
+         auto z = Archive({{e, content}});
+         z[CentralDirectory(z)] ^= 0xFF;
+         return z;
+       },
+       true, ""},
       {"enciphered under another salt",
        [&](const std::string& e) {
          return Archive({{e, content}});
@@ -125,6 +132,20 @@ TEST_F(PackageBadInputTest, DamagedPackagesGiveAClearErrorAndAreNotCached) {
          auto z = Archive({{e, content}});
          const size_t data = 30 + e.size();  // the first entry's data follows its local header
          for (size_t k = data; k < data + 8; ++k) z[k] ^= 0x55;
+         return z;
+       },
+       false, ""},
+      {"entry whose local header lies in the central directory",
+       [&](const std::string& e) {
+         auto z = Archive({{e, content}});
+         Put32(z, CentralDirectory(z) + 42, static_cast<uint32_t>(CentralDirectory(z)));
+         return z;
+       },
+       false, ""},
+      {"entry whose CRC does not match",
+       [&](const std::string& e) {
+         auto z = Archive({{e, content}});
+         z[CentralDirectory(z) + 16] ^= 1;
          return z;
        },
        false, ""},
@@ -173,6 +194,8 @@ TEST_F(PackageBadInputTest, ValidArchivesThatOtherReadersAcceptAreRead) {
       {"a name with a byte that is not UTF-8", {{"caf\x82.txt", "other"}}, ZIP_CM_DEFLATE, "hello"},
       // bzip2 packs a long run far tighter than deflate can.
       {"bzip2 far beyond the deflate ratio", {}, ZIP_CM_BZIP2, std::string(8 << 20, 'z')},
+      // Read by the zip library, which must see the entry at the index the store found it at.
+      {"bzip2 beside other entries", {{"zz-last", "other"}, {"00-first", "first"}}, ZIP_CM_BZIP2, "hello"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
