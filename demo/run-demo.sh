@@ -74,13 +74,14 @@ config = {"games": [{"gameid": game["gameId"], "key": game["gameKey"], "name": "
 json.dump(config, open(sys.argv[2], "w"))
 PY
 )
-rm -f "$account/cert.pem"
+# It prints its port on standard output once it listens, and logs on standard error.
+rm -f "$account/cert.pem" "$account/port"
 "$DEMO_ACCOUNT_SERVER" --config "$account/config.json" --data "$account/data" --cert "$account/cert.pem" \
-  >"$account/server.log" 2>&1 &
+  >"$account/port" 2>"$account/server.log" &
 account_pid=$!
 account_port=
 for _ in $(seq 100); do
-  account_port="$(head -n 1 "$account/server.log" 2>/dev/null)"
+  account_port="$(head -n 1 "$account/port" 2>/dev/null)"
   [[ "$account_port" =~ ^[0-9]+$ ]] && break
   account_port=
   kill -0 "$account_pid" 2>/dev/null || { cat "$account/server.log" >&2; echo "account service did not start" >&2; exit 1; }
