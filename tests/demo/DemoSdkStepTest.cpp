@@ -1,7 +1,8 @@
-// The demo's rewarded video step as a game module scene (RewardedVideoModule.cpp), loaded through
-// the signed content catalog into a program that carries the framework as the player does. Built
-// twice from the same sources: with the editor bridge (its simulated timelines, no JVM in the
-// process) and with the Android bridge on the JVM and the SDK stand-ins.
+// The demo's SDK steps as game module scenes (SdkStepModule.cpp), loaded through the signed
+// content catalog into a program that carries the framework as the player does. Built twice from
+// the same sources: with the editor bridge (its simulated timelines, no JVM in the process) and
+// with the Android bridge on the JVM and the SDK stand-ins. The sign-in's way through is the demo
+// run's (tests/demo/check_demo_run.py), against the reference account service.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -24,7 +25,7 @@
 
 namespace {
 
-class DemoRewardedVideoTest : public moduletest::ModuleTest {
+class DemoSdkStepTest : public moduletest::ModuleTest {
  protected:
   void SetUp() override {
     ModuleTest::SetUp();
@@ -71,33 +72,33 @@ class DemoRewardedVideoTest : public moduletest::ModuleTest {
   engine::java::JavaClass standIn_;
 #endif
 
-  // Loads the module from the catalog, opens its scene and runs frames until the app quits;
-  // gives the exit code.
-  int RunScene() {
+  // Loads the module from the catalog, opens the scene and runs frames until the app quits; gives
+  // the exit code.
+  int RunScene(const std::string& scene) {
     const std::string bytes = moduletest::ReadFile(DEMO_TEST_MODULE);
     MakeContent({{.name = "Wrenfel.DemoTest.dll", .bytes = bytes}});
     auto loaded = engine::modules::LoadModule(*LoadOne("Wrenfel.DemoTest.dll"));
     EXPECT_TRUE(loaded) << loaded.Error();
     if (!loaded) return -1;
-    engine::Scenes::Load("DemoRewardedVideo");
+    engine::Scenes::Load(scene);
     EXPECT_TRUE(StepUntil([] { return engine::Application::QuitRequested(); }, "the scene's end"));
     return engine::Application::ExitCode();
   }
 
-  // The scene's lines (and the bridge's own) that reached the console, in order.
+  // The lines the steps printed that reached the console, in order.
   std::vector<std::string> Lines() {
     std::vector<std::string> lines;
     for (const auto& line : console_.Lines())
-      if (line.message.rfind("Ad: ", 0) == 0 || line.message.rfind("DemoRewardedVideo: ", 0) == 0)
-        lines.push_back(line.message);
+      for (const char* prefix : {"Ad: ", "SDK: ", "DemoRewardedVideo: ", "DemoSignIn: "})
+        if (line.message.rfind(prefix, 0) == 0) lines.push_back(line.message);
     return lines;
   }
 
   engine::testing::ConsoleCapture console_;
 };
 
-TEST_F(DemoRewardedVideoTest, TheSceneHearsTheVideoFromLoadToReward) {
-  ASSERT_EQ(RunScene(), 0) << ::testing::PrintToString(Lines());
+TEST_F(DemoSdkStepTest, TheSceneHearsTheVideoFromLoadToReward) {
+  ASSERT_EQ(RunScene("DemoRewardedVideo"), 0) << ::testing::PrintToString(Lines());
 #if defined(WRENFEL_SDK_ANDROID)
   const std::string loaded = "Ad: rewarded video loaded (demo-video)";
 #else
@@ -117,13 +118,22 @@ TEST_F(DemoRewardedVideoTest, TheSceneHearsTheVideoFromLoadToReward) {
 }
 
 #if defined(WRENFEL_SDK_ANDROID)
-TEST_F(DemoRewardedVideoTest, AVideoThatFailsToLoadEndsTheSceneWithTheReason) {
+TEST_F(DemoSdkStepTest, AVideoThatFailsToLoadEndsTheSceneWithTheReason) {
   ConfigureStandIns({{"ad.rewardedVideo.load", "fail"}});
-  EXPECT_EQ(RunScene(), 1);
+  EXPECT_EQ(RunScene("DemoRewardedVideo"), 1);
   ASSERT_EQ(Lines().size(), 2u) << ::testing::PrintToString(Lines());
   EXPECT_EQ(Lines()[0].rfind("Ad: rewarded video failed: ", 0), 0u) << Lines()[0];
   EXPECT_EQ(Lines()[1].rfind("DemoRewardedVideo: the rewarded video did not load: ", 0), 0u) << Lines()[1];
   EXPECT_EQ(AdCalls().back(), "loadRewardedVideoAd");
+}
+
+TEST_F(DemoSdkStepTest, ARefusedSignInEndsTheSceneWithTheGameCentresReason) {
+  ConfigureStandIns({{"gamecenter.login", "refuse"}});
+  EXPECT_EQ(RunScene("DemoSignIn"), 1);
+  EXPECT_EQ(Lines(), (std::vector<std::string>{
+                         "SDK: the game centre is ready",
+                         "DemoSignIn: the game centre refused the sign-in: sign-in refused",
+                     }));
 }
 #endif
 
