@@ -127,11 +127,12 @@ VelmoraServices& VelmoraServices::Instance() {
 }
 
 void VelmoraServices::Init(engine::Component* behaviour, const std::string& gameId_,
-                           const std::string& gameKey_) {
+                           const std::string& gameKey_, const std::optional<std::string>& apiBase) {
   if (!_holder.IsNull()) return;
   _holder = behaviour;
   gameId = gameId_;
   gameKey = gameKey_;
+  if (apiBase) apiUrl = *apiBase;
 }
 
 bool VelmoraServices::HasHost() const {

@@ -34,8 +34,10 @@ class VelmoraServices {
 
   static VelmoraServices& Instance();
 
-  // Keeps the host and the two settings, unless a host whose object still lives is held already.
-  void Init(engine::Component* behaviour, const std::string& gameId, const std::string& gameKey);
+  // Keeps the host and the two settings, unless a host whose object still lives is held already;
+  // with apiBase, that base address replaces the build's (a setting of the run).
+  void Init(engine::Component* behaviour, const std::string& gameId, const std::string& gameKey,
+            const std::optional<std::string>& apiBase = std::nullopt);
   // Whether a live, active host is held.
   bool HasHost() const;
 

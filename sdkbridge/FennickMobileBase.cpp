@@ -5,6 +5,10 @@
 #include "sdkbridge/FennickMobileManger.h"
 #include "sdkbridge/FennickMobileServicesBase.h"
 
+// Defined here, not in the header: a game module compiled against the header then binds to the
+// player's one copy instead of keeping a hidden one of its own.
+bool FennickMobileBase::isDebug = false;
+
 void FennickMobileBase::InitManager() {
   if (FennickMobileManger::Instance() == nullptr)
     engine::Object::Create("FennickMobile")->AddComponent<FennickMobileManger>();

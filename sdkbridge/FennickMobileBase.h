@@ -51,5 +51,5 @@ class FennickMobileBase {
 
  protected:
   // Debug logging; false at start, changed only by the implementations' withLogDebug.
-  inline static bool isDebug = false;
+  static bool isDebug;
 };

@@ -8,6 +8,10 @@
 #include "engine/core/Task.h"
 #include "sdkbridge/FennickMobileManger.h"
 
+// Defined here, not in the header: a game module compiled against the header then binds to the
+// player's one copy instead of keeping a hidden one of its own.
+bool FennickMobileEditor::classReady_ = false;
+
 namespace {
 
 FennickMobileManger& Receiver() {

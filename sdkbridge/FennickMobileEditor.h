@@ -181,5 +181,5 @@ class FennickMobileEditor : public FennickMobileBase {
   // second step, in the next frame, calls the callback once. Throws when the receiver is gone.
   static void WaitOneFrame(std::function<void()> callback);
 
-  inline static bool classReady_ = false;
+  static bool classReady_;
 };

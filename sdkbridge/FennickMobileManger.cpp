@@ -7,6 +7,10 @@
 #include "engine/core/ProcessState.h"
 #include "sdkbridge/FennickMobile.h"
 
+// Defined here, not in the header: a game module compiled against the header then binds to the
+// player's one copy instead of keeping a hidden one of its own.
+engine::Ref<FennickMobileManger> FennickMobileManger::instance_;
+
 namespace {
 void Line(std::string_view text) { engine::Console::Log(text); }
 }  // namespace

@@ -209,5 +209,5 @@ class FennickMobileManger : public engine::Component {
 
   void EmithasRewardedVideoEvent(const std::optional<Dictionary>& dictionary);
 
-  inline static engine::Ref<FennickMobileManger> instance_;
+  static engine::Ref<FennickMobileManger> instance_;
 };

@@ -6,6 +6,10 @@
 #include "engine/core/Console.h"
 #include "sdkbridge/FennickMobileServicesManger.h"
 
+// Defined here, not in the header: a game module compiled against the header then binds to the
+// player's one copy instead of keeping a hidden one of its own.
+bool FennickMobileServicesEditor::classReady_ = false;
+
 namespace {
 
 using Receiver = FennickMobileServicesManger;

@@ -74,5 +74,5 @@ class FennickMobileServicesEditor : public FennickMobileServicesBase {
   // The class initialisation: InitManager once, before the first operation.
   static void ClassSetUp() { Wrenfel::RunOnce::Invoke(classReady_, &InitManager); }
 
-  inline static bool classReady_ = false;
+  static bool classReady_;
 };

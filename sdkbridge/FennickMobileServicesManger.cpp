@@ -6,6 +6,10 @@
 #include "engine/core/Object.h"
 #include "engine/core/ProcessState.h"
 
+// Defined here, not in the header: a game module compiled against the header then binds to the
+// player's one copy instead of keeping a hidden one of its own.
+engine::Ref<FennickMobileServicesManger> FennickMobileServicesManger::instance_;
+
 namespace {
 const engine::ProcessState::Holder holder{"FennickMobileServicesManger", engine::ProcessState::Stage::System,
                                           &FennickMobileServicesManger::ResetForTests};

@@ -66,5 +66,5 @@ class FennickMobileServicesManger : public engine::Component {
   void OnCreated() override;
 
  private:
-  inline static engine::Ref<FennickMobileServicesManger> instance_;
+  static engine::Ref<FennickMobileServicesManger> instance_;
 };

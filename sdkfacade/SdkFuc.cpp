@@ -41,17 +41,18 @@ std::optional<std::string> SettingText(const nlohmann::json& settings, const cha
 
 void InitAccountClient() {
   std::optional<nlohmann::json> settings = engine::Resources::LoadJson(SdkFuc::kSettingsResource);
-  std::optional<std::string> gameId, gameKey;
+  std::optional<std::string> gameId, gameKey, serviceBase;
   if (settings && settings->is_object()) {
     gameId = SettingText(*settings, "gameId");
     gameKey = SettingText(*settings, "gameKey");
+    serviceBase = SettingText(*settings, "serviceBase");
   }
   if (!gameId || !gameKey) {
     engine::Console::Error(std::string("SdkFuc: the account service settings (resource ") +
                            SdkFuc::kSettingsResource + ", gameId and gameKey) are missing");
     return;
   }
-  VelmoraServices::Instance().Init(instance.Get(), *gameId, *gameKey);
+  VelmoraServices::Instance().Init(instance.Get(), *gameId, *gameKey, serviceBase);
 }
 
 }  // namespace

@@ -33,7 +33,8 @@ using EventLabel = std::vector<std::pair<std::string, nlohmann::ordered_json>>;
 class SdkFuc : public engine::Component {
  public:
   static constexpr const char* kObjectName = "SDK";
-  // The resource holding the account service settings: {"gameId": ..., "gameKey": ...}.
+  // The resource holding the account service settings: {"gameId": ..., "gameKey": ...} and,
+  // optionally, "serviceBase", the service's base address in place of the build's.
   static constexpr const char* kSettingsResource = "SdkFucSettings";
   static constexpr const char* kNotInitialised = "SdkFuc.Init has not run";
 

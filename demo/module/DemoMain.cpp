@@ -15,6 +15,7 @@
 #include "Package/PackageLoader.h"
 #include "Package/PackageNotify.h"
 #include "Package/PackageUpdater.h"
+#include "demo/module/DemoSdk.h"
 #include "engine/catalog/ContentCatalog.h"
 #include "engine/core/Application.h"
 #include "tabledata/DataReader.h"
@@ -118,6 +119,10 @@ void DemoMain::OnDestroying() {
 
 engine::Task<> DemoMain::Run() {
   try {
+    const PrintLine print = [](const std::string& line) { Bar().Text(line); };
+    if (auto failed = co_await SignIn(print)) co_return Fail("the sign-in failed: " + *failed);
+    if (auto failed = co_await ShowRewardedVideo(print))
+      co_return Fail("the rewarded video failed: " + *failed);
     co_await Wrenfel::Package::PackageExtractor::ExtractPackage();
     if (!PackageLoader::PackageManifest) co_return Fail("the shipped package set could not be extracted");
     if (!co_await UpdatePackages()) co_return Fail("the package update failed");

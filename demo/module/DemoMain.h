@@ -1,6 +1,9 @@
 #pragma once
 // The demo game's first scene, "DemoMain", which takes over from the boot scene. Like a game's
-// loading screen it brings the data packages up to date and then shows what it read through them:
+// loading screen it signs the player in and brings the data packages up to date, and then shows
+// what it read through them:
+//   0. the SDK step (DemoSdk.h): the sign-in through the game SDK facade and at the account
+//      service, then a rewarded video through the SDK bridge, each answer printed as a line;
 //   1. the shipped package set is extracted into the data folder (skipped once it is there);
 //   2. the package set is updated from the package server, with the store's tips and a progress
 //      bar in the terminal;

@@ -3,16 +3,35 @@
 
     check_demo_run.py <run-demo.sh> <build-dir> <run-dir>
 
-The first run starts on an empty data folder: the fast analytics host is chosen, the catalog is
-updated, the download is confirmed by --yes and shown, the metadata images and the game module
-load, the module's scene extracts the shipped packages, updates them to the served version and
-prints the updated greeting and table value. The second run finds everything in place: nothing is
-asked, downloaded or extracted, and it prints the same texts. Both end with status 0.
+The first run starts on an empty data folder: the Java layer starts in the player, the fast
+analytics host is chosen, the catalog is updated, the download is confirmed by --yes and shown,
+the metadata images and the game module load, the module's scene signs in (the game centre, then
+the account service) and hears a rewarded video from load to reward, extracts the shipped
+packages, updates them to the served version and prints the updated greeting and table value.
+The second run finds everything in place: nothing is asked, downloaded or extracted; it signs in
+as the same account service user, shows the video again and prints the same texts. Both end with
+status 0, and the game key never shows in what the run or its servers printed.
 """
+import json
 import os
 import re
 import subprocess
 import sys
+
+
+# The module scene's SDK step, the same in both runs: the Java layer's game centre and the account
+# service sign the player in, and the bridge's receiver hears a rewarded video from load to reward.
+ACCOUNT_USER = r"^SDK: signed in to the account service as user (\S+)$"
+SDK_LINES = [
+    r"^SDK: the game centre is ready$",
+    r"^SDK: signed in to the game centre as Demo Player \(demo-player-1\)$",
+    ACCOUNT_USER,
+    r"^Ad: rewarded video loaded( \(.+\))?$",
+    r"^Ad: rewarded video ready$",
+    r"^Ad: rewarded video shown$",
+    r"^Ad: reward received: 1$",
+    r"^Ad: rewarded video closed$",
+]
 
 
 def fail(message, output):
@@ -53,11 +72,15 @@ def main(argv):
             state[key] = value.strip("'")
     fast = re.escape(state["DEMO_ANALYTICS_FAST"])
 
+    with open(os.path.join(run, "account", "game.json"), encoding="utf-8") as f:
+        game_key = json.load(f)["gameKey"]
+
     first = output.split("== first run\n", 1)[1].split("== first run ended", 1)[0]
     second = output.split("== second run\n", 1)[1].split("== second run ended", 1)[0]
     summary = output.split("== second run ended", 1)[1]
 
     in_order(first, [
+        r"^wrenfel-player: the Java layer started with .*standin\.properties, activity org\.wrenfel\.demo$",
         r"^Analytics server https://" + fast + r" \(chosen from 3 hosts\)$",
         r"^Locale en \(system language English\)$",
         r" Update catalogs main$",
@@ -69,6 +92,7 @@ def main(argv):
         r"^Metadata image quillet\.meta: OK$",
         r"^Game module Wrenfel\.Demo 1\.0\.0 loaded$",
         r"^Start-up handed over to the scene DemoMain in frame \d+",
+    ] + SDK_LINES + [
         r"^  Unpacking game data$",
         r"^  Downloading game data 1\.0\.0\.2$",
         r"^\[#{30}\] 100%$",
@@ -81,12 +105,24 @@ def main(argv):
         r"^Analytics server https://" + fast + r" ",
         r" Remote bundles to download: 0, bytes: 0$",
         r"^Game module Wrenfel\.Demo 1\.0\.0 loaded$",
+    ] + SDK_LINES + [
         r" AppVersion 1\.0\.0 match, skip extract package$",
         r"^Welcome back to Wrenfel! The update brought game data 1\.0\.0\.2\.$",
         r"^Wooden Sword costs 95 gold \(4 items in the table\)$",
     ], "second run", output)
     absent(second, [r"\[y/n\]", r" Update catalogs ", r"Unpacking game data", r"Download: .*/Packages/",
                     r"^\[Error\]"], "second run", output)
+
+    # The account service knew the player again in the second run.
+    users = [re.search(ACCOUNT_USER, text, re.MULTILINE).group(1) for text in (first, second)]
+    if users[0] != users[1]:
+        fail(f"the account service user changed between the runs: {users}", output)
+    logs = [output]
+    for log in (os.path.join(run, "server.log"), os.path.join(run, "account", "server.log")):
+        with open(log, encoding="utf-8", errors="replace") as f:
+            logs.append(f.read())
+    if any(game_key in text for text in logs):
+        fail("the game key was printed", output)
 
     # The events reached the fast host; the slow one was probed but never chosen.
     in_order(summary, [r"analytics slow: health check", r"analytics fast: took \d+ event\(s\): .*zq_launch_step"],
