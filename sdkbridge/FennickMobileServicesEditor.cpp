@@ -4,9 +4,13 @@
 
 #include "accountservice/VelmoraServices.h"
 #include "engine/core/Console.h"
+#include "engine/core/ProcessState.h"
 #include "sdkbridge/FennickMobileServicesManger.h"
 
 namespace {
+
+const engine::ProcessState::Holder holder{"FennickMobileServicesEditor", engine::ProcessState::Stage::System,
+                                          &FennickMobileServicesEditor::ResetForTests};
 
 using Receiver = FennickMobileServicesManger;
 
