@@ -50,11 +50,19 @@ struct Record {
 
 // Starts the posting threads; each posts its actions through RunMain, through the callback
 // shape the centres hand to Java (code and text, moved to the main thread), or alternately.
-std::vector<std::thread> StartPosters(Record& record, std::atomic<int>& finished) {
+// Given the main thread's frame counter, a thread waits for the next frame after each burst, so
+// that its posts fall across many frames.
+std::vector<std::thread> StartPosters(Record& record, std::atomic<int>& finished,
+                                      const std::atomic<int>* frames = nullptr) {
+  constexpr int kBurst = 100;
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t)
-    threads.emplace_back([&record, &finished, t] {
+    threads.emplace_back([&record, &finished, frames, t] {
       for (int i = 0; i < kPosts; ++i) {
+        if (frames != nullptr && i % kBurst == 0) {
+          const int seen = frames->load();
+          while (frames->load() == seen) std::this_thread::yield();
+        }
         if ((t + i) % 2 == 0) {
           Sdk::SdkFuc::RunMain(record.Action(t, i));
         } else {
@@ -96,7 +104,9 @@ TEST_F(HandOffThreadsTest, ActionsPostedBetweenFramesAllRunInTheNextFrame) {
 // through RunMain, and one centre call, which without a Java side answers through the hand-off.
 struct MainPoster : engine::Component {
   Record* record = nullptr;
+  std::atomic<int> frames{0};
   void OnFrame() override {
+    frames.fetch_add(1);
     record->mainPostFrames.push_back(Time::FrameCount());
     Sdk::SdkFuc::RunMain([record = record] { record->mainRunFrames.push_back(Time::FrameCount()); });
     Sdk::BaseAdCenter::Instance()->OpenRewardVideoAd(
@@ -111,10 +121,10 @@ TEST_F(HandOffThreadsTest, WhileTheMainThreadStepsFramesNoneIsLostNoneRunsTwice)
   auto* poster = engine::Object::Create("main poster")->AddComponent<MainPoster>();
   poster->record = &record;
   std::atomic<int> finished{0};
-  auto threads = StartPosters(record, finished);
+  auto threads = StartPosters(record, finished, &poster->frames);
   // The pump runs while the threads post: the main thread's own posts wait a frame each and are
   // put back in front of what the threads posted meanwhile.
-  ASSERT_TRUE(StepUntil([&] { return finished.load() == kThreads; }, "the posting threads", {200000, {}}));
+  ASSERT_TRUE(StepUntil([&] { return finished.load() == kThreads; }, "the posting threads"));
   for (auto& thread : threads) thread.join();
   engine::Destroy(&poster->GetObject());
   StepFrames(2);
