@@ -45,10 +45,8 @@ done_with build-asan
 echo "== build (ThreadSanitizer)"
 bash scripts/build.sh build-tsan -DWRENFEL_TSAN=ON -DWRENFEL_WERROR=ON -DWRENFEL_BUILD_BENCH=OFF
 echo "== tests under ThreadSanitizer (no JVM tests: a JVM cannot run under it)"
-# A few tests pick the faster of two local servers set 300 ms apart; TSan's slowdown on a loaded
-# machine can swap them, so a failed test gets a second run. A race report fails the run it is in.
 TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$root/scripts/tsan.supp" \
-  ctest --test-dir build-tsan -LE jvm --output-on-failure -j "$jobs" --timeout 900 --repeat until-pass:2
+  ctest --test-dir build-tsan -LE jvm --output-on-failure -j "$jobs" --timeout 900
 done_with build-tsan
 
 echo "== fuzz targets (clang, libFuzzer, ASan + UBSan)"

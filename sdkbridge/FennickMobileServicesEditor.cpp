@@ -4,6 +4,7 @@
 
 #include "accountservice/VelmoraServices.h"
 #include "engine/core/Console.h"
+#include "engine/core/ProcessState.h"
 #include "sdkbridge/FennickMobileServicesManger.h"
 
 // Defined here, not in the header: a game module compiled against the header then binds to the
@@ -11,6 +12,9 @@
 bool FennickMobileServicesEditor::classReady_ = false;
 
 namespace {
+
+const engine::ProcessState::Holder holder{"FennickMobileServicesEditor", engine::ProcessState::Stage::System,
+                                          &FennickMobileServicesEditor::ResetForTests};
 
 using Receiver = FennickMobileServicesManger;
 

@@ -16,7 +16,8 @@
 #include "engine/ui/GridLayout.h"
 #include "engine/ui/LayoutRect.h"
 #include "engine/ui/TextLabel.h"
-#include "tests/sdkbridge/BridgeTestSupport.h"
+#include "sdkbridge/FennickMobileManger.h"
+#include "sdkbridge/FennickMobileServicesManger.h"
 
 namespace {
 
@@ -26,12 +27,10 @@ class FtestTest : public engine::testing::GuiTest {
  protected:
   void SetUp() override {
     GuiTest::SetUp();
-    bridgetest::ResetBridge();
     engine::Console::SetEcho(false);
     devtools::RegisterTestScenes();
   }
   void TearDown() override {
-    bridgetest::ResetBridge();
     engine::Console::SetEcho(true);
     GuiTest::TearDown();
   }

@@ -1,14 +1,13 @@
 // The analytics start: parallel HTTPS health probes, strict fastest-wins with the first host as
-// fallback, and the client's set-up in order.
+// fallback, and the client's set-up in order. Where the answer times matter, the probes go to the
+// in-process HTTP stand-in on a real clock the test moves; elsewhere to real HTTPS servers.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <deque>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "Log/Log.h"
@@ -22,6 +21,7 @@
 #include "engine/core/TestSupport.h"
 #include "engine/core/Time.h"
 #include "engine/http/HttpClient.h"
+#include "engine/http/HttpStandIn.h"
 #include "engine/ui/ComponentRules.h"
 #include "launcher/Analytics/AnalyticsInitializer.h"
 #include "tools/server/LoopbackServer.h"
@@ -55,9 +55,9 @@ class AnalyticsInitializerTest : public engine::testing::EngineTest {
     engine::Application::SetDeviceId("device-42");
   }
 
-  // A server answering the health check with body (and status), after delayMs. Every server's
-  // certificate joins the CA bundle the HTTP client trusts.
-  AnalyticsServer& AddServer(std::string body = "ok", int delayMs = 0, int status = 200) {
+  // A server answering the health check with body (and status). Every server's certificate joins
+  // the CA bundle the HTTP client trusts.
+  AnalyticsServer& AddServer(std::string body = "ok", int status = 200) {
     auto path = DataFolder() / ("server-" + std::to_string(servers_.size()) + ".pem");
     auto server = std::make_unique<testserver::LoopbackServer>(testserver::ServerOptions{
         .https = true, .certificateFile = path, .postPath = engine::analytics::kIngestionPath});
@@ -65,7 +65,6 @@ class AnalyticsInitializerTest : public engine::testing::EngineTest {
                        [body, status](const testserver::RecordedRequest&) {
                          return testserver::Reply{status, body};
                        });
-    if (delayMs > 0) server->SetFault(AnalyticsInitializer::kHealthCheckPath, {.delayMs = delayMs});
     server->Start();
     std::ifstream pem(path);
     bundle_ += std::string(std::istreambuf_iterator<char>(pem), {});
@@ -78,9 +77,14 @@ class AnalyticsInitializerTest : public engine::testing::EngineTest {
 
   // The analytics object as the editor builds it: the initializer, and the client it requires.
   AnalyticsInitializer* MakeInitializer(const std::vector<const AnalyticsServer*>& list) {
+    std::vector<std::string> hosts;
+    for (const auto* s : list) hosts.push_back(s->Host());
+    return MakeInitializerFor(hosts);
+  }
+  AnalyticsInitializer* MakeInitializerFor(const std::vector<std::string>& hosts) {
     auto* object = engine::Object::Create("Analytics");
     auto* initializer = engine::AddComponentByRules<AnalyticsInitializer>(*object);
-    for (const auto* s : list) initializer->ServerList.push_back(s->Host());
+    initializer->ServerList = hosts;
     engine::analytics::AnalyticsToken token;
     token.serverUrl = "https://editor.example";
     initializer->GetComponent<AnalyticsClient>()->Tokens = {token};
@@ -96,55 +100,93 @@ class AnalyticsInitializerTest : public engine::testing::EngineTest {
     auto handle = Starter()->StartTask(initializer->Initialize());
     return StepUntil([&] { return handle.Done(); });
   }
+  // From here on requests wait in the stand-in until the test answers them, and the real clock
+  // reads now_.
+  void UseStandIn() {
+    standIn_ = std::make_shared<engine::HttpStandIn>();
+    engine::HttpClient::UseBackend(standIn_);
+    engine::Time::SetRealClock([this] { return now_; });
+  }
+  // Starts Initialize; every probe is sent at once, in the order of the list.
+  engine::TaskHandle StartInitialize(AnalyticsInitializer* initializer) {
+    auto handle = Starter()->StartTask(initializer->Initialize());
+    EXPECT_EQ(standIn_->WaitingCount(AnalyticsInitializer::kHealthCheckPath), initializer->ServerList.size());
+    return handle;
+  }
+  // The probe of host answers when the real clock reads at.
+  void AnswerProbe(const std::string& host, double at, std::string body = "ok", long status = 200) {
+    now_ = at;
+    ASSERT_TRUE(
+        standIn_->Answer("https://" + host + AnalyticsInitializer::kHealthCheckPath, status, std::move(body)))
+        << host;
+    engine::Engine::Step();
+  }
+
   Host* Starter() {
     if (!starter_) starter_ = engine::Object::Create("Starter")->AddComponent<Host>();
     return starter_;
   }
 
+  std::shared_ptr<engine::HttpStandIn> standIn_;
+  double now_ = 100;
   std::deque<AnalyticsServer> servers_;  // AddServer hands out references into it
   std::string bundle_;
   Host* starter_ = nullptr;
 };
 
 TEST_F(AnalyticsInitializerTest, TheFastestHealthyServerWinsAndTheClientIsSetUpInOrder) {
-  auto& slow = AddServer("ok", 400);
-  auto& fast = AddServer("ok");
-  auto& sick = AddServer("down");
-  auto* initializer = MakeInitializer({&slow, &fast, &sick});
+  UseStandIn();
+  auto* initializer = MakeInitializerFor({"slow.test", "fast.test", "sick.test"});
   // Left over from an earlier session: must not ride on the automatic events.
   AnalyticsClient::Default()->SetCommonProperties({{"stale", 1}});
 
-  ASSERT_TRUE(RunInitialize(initializer));
+  auto handle = StartInitialize(initializer);
+  AnswerProbe("sick.test", 100.05, "down");
+  AnswerProbe("fast.test", 100.1);
+  StepFrames(5);
+  EXPECT_FALSE(handle.Done()) << "the selection waits for every probe";
+  AnswerProbe("slow.test", 100.4);
+  ASSERT_TRUE(StepUntil([&] { return handle.Done(); }));
   EXPECT_TRUE(initializer->IsInitialized());
-  EXPECT_EQ(ChosenAddress(initializer), "https://" + fast.Host());
-  for (const auto* s : {&slow, &fast, &sick}) EXPECT_EQ(s->Probes(), 1u);
+  EXPECT_EQ(ChosenAddress(initializer), "https://fast.test");
+  EXPECT_EQ(standIn_->History().size(), 3u) << "one probe each";
 
   auto* analytics = AnalyticsClient::Default();
-  EXPECT_EQ(analytics->ServerUrl(), "https://" + fast.Host());
+  EXPECT_EQ(analytics->ServerUrl(), "https://fast.test");
   EXPECT_EQ(analytics->DistinctId(), "device-42");
   EXPECT_EQ(analytics->CommonProperties(), nlohmann::json::object());
   EXPECT_EQ(static_cast<unsigned>(analytics->EnabledAutoEvents()), 51u);
 
-  // The automatic events went to the chosen server, identified and without the old properties.
-  ASSERT_TRUE(StepUntil([&] { return analytics->PendingEvents() == 0; }));
-  EXPECT_EQ(fast.EventNames(), (std::vector<std::string>{"app_install", "app_start"}));
-  auto first = nlohmann::json::parse(fast.server->PostedBodies().at(0))["events"][0];
-  EXPECT_EQ(first["device_id"], "device-42");
-  EXPECT_EQ(first["properties"], nlohmann::json::object());
-  EXPECT_TRUE(slow.EventNames().empty());
+  // The automatic events go to the chosen server, identified and without the old properties.
+  const std::string ingestion = std::string("https://fast.test") + engine::analytics::kIngestionPath;
+  ASSERT_TRUE(
+      StepUntil([&] { return standIn_->WaitingCount(ingestion) == 1; }, "the events' batch", {100, {}}));
+  const auto batch = nlohmann::json::parse(standIn_->Waiting().at(0).body);
+  ASSERT_TRUE(standIn_->Answer(ingestion, 200, "ok"));
+  ASSERT_TRUE(StepUntil([&] { return analytics->PendingEvents() == 0; }, "the upload", {100, {}}));
+  std::vector<std::string> names;
+  for (const auto& e : batch["events"]) names.push_back(e["event"]);
+  EXPECT_EQ(names, (std::vector<std::string>{"app_install", "app_start"}));
+  EXPECT_EQ(batch["events"][0]["device_id"], "device-42");
+  EXPECT_EQ(batch["events"][0]["properties"], nlohmann::json::object());
+  EXPECT_EQ(standIn_->History().size(), 4u) << "nothing went to another host";
 }
 
 TEST_F(AnalyticsInitializerTest, OnlyTheExactBodyOkIsHealthy) {
   // Every unhealthy server answers at once; the one healthy server is the slowest and still wins.
-  std::vector<const AnalyticsServer*> list;
-  for (const auto& [body, status] : std::vector<std::pair<std::string, int>>{
-           {"OK", 200}, {"ok ", 200}, {"ok\n", 200}, {"", 200}, {" ok", 200}, {"ok", 500}})
-    list.push_back(&AddServer(body, 0, status));
-  auto& healthy = AddServer("ok", 300);
-  list.push_back(&healthy);
-  auto* initializer = MakeInitializer(list);
-  ASSERT_TRUE(RunInitialize(initializer));
-  EXPECT_EQ(ChosenAddress(initializer), "https://" + healthy.Host());
+  UseStandIn();
+  const std::vector<std::pair<std::string, long>> unhealthy = {{"OK", 200}, {"ok ", 200}, {"ok\n", 200},
+                                                               {"", 200},   {" ok", 200}, {"ok", 500}};
+  std::vector<std::string> hosts;
+  for (std::size_t i = 0; i < unhealthy.size(); ++i) hosts.push_back("sick" + std::to_string(i) + ".test");
+  hosts.push_back("healthy.test");
+  auto* initializer = MakeInitializerFor(hosts);
+  auto handle = StartInitialize(initializer);
+  for (std::size_t i = 0; i < unhealthy.size(); ++i)
+    AnswerProbe(hosts[i], 100.01, unhealthy[i].first, unhealthy[i].second);
+  AnswerProbe("healthy.test", 100.3);
+  ASSERT_TRUE(StepUntil([&] { return handle.Done(); }));
+  EXPECT_EQ(ChosenAddress(initializer), "https://healthy.test");
 }
 
 TEST_F(AnalyticsInitializerTest, WithoutAHealthyServerTheFirstEntryIsUsed) {
@@ -158,12 +200,13 @@ TEST_F(AnalyticsInitializerTest, WithoutAHealthyServerTheFirstEntryIsUsed) {
 
 TEST_F(AnalyticsInitializerTest, OnEqualTimesTheEarlierReportStays) {
   // A stopped real clock: every healthy probe takes 0 seconds.
-  engine::Time::SetRealClock([] { return 42.0; });
-  auto& listedFirst = AddServer("ok", 300);
-  auto& answersFirst = AddServer("ok");
-  auto* initializer = MakeInitializer({&listedFirst, &answersFirst});
-  ASSERT_TRUE(RunInitialize(initializer));
-  EXPECT_EQ(ChosenAddress(initializer), "https://" + answersFirst.Host());
+  UseStandIn();
+  auto* initializer = MakeInitializerFor({"listed-first.test", "answers-first.test"});
+  auto handle = StartInitialize(initializer);
+  AnswerProbe("answers-first.test", 100);
+  AnswerProbe("listed-first.test", 100);
+  ASSERT_TRUE(StepUntil([&] { return handle.Done(); }));
+  EXPECT_EQ(ChosenAddress(initializer), "https://answers-first.test");
 }
 
 TEST_F(AnalyticsInitializerTest, ASingleServerIsUsedWhateverItsProbeSays) {
@@ -174,16 +217,17 @@ TEST_F(AnalyticsInitializerTest, ASingleServerIsUsedWhateverItsProbeSays) {
   EXPECT_EQ(ChosenAddress(initializer), "https://" + only.Host());
 }
 
-TEST_F(AnalyticsInitializerTest, ProbesGiveUpAfterFiveSeconds) {
-  auto& first = AddServer("ok", 10000);
-  auto& second = AddServer("ok", 10000);
-  auto* initializer = MakeInitializer({&first, &second});
-  auto started = std::chrono::steady_clock::now();
-  ASSERT_TRUE(RunInitialize(initializer));
-  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-  EXPECT_GE(seconds, 4.5);
-  EXPECT_LT(seconds, 9.0);  // the servers would have answered after 10
-  EXPECT_EQ(ChosenAddress(initializer), "https://" + first.Host());
+TEST_F(AnalyticsInitializerTest, ProbesGiveUpAfterFiveSecondsAndTheFirstHostStands) {
+  UseStandIn();
+  auto* initializer = MakeInitializerFor({"first.test", "second.test"});
+  auto handle = StartInitialize(initializer);
+  for (const auto& probe : standIn_->Waiting()) EXPECT_EQ(probe.timeoutSeconds, 5) << probe.url;
+  // What the HTTP client reports for a request that ran out of time.
+  ASSERT_TRUE(standIn_->Fail("second.test", "Timeout was reached"));
+  ASSERT_TRUE(standIn_->Fail("first.test", "Timeout was reached"));
+  ASSERT_TRUE(StepUntil([&] { return handle.Done(); }));
+  EXPECT_EQ(ChosenAddress(initializer), "https://first.test");
+  EXPECT_TRUE(initializer->IsInitialized());
 }
 
 TEST_F(AnalyticsInitializerTest, ASecondInitializeEndsInItsFirstStepAndCallsNothing) {
@@ -227,25 +271,27 @@ TEST_F(AnalyticsInitializerTest, TheAnalyticsTemplateMakesThePersistentInstance)
 }
 
 TEST_F(AnalyticsInitializerTest, DestroyingTheAnalyticsObjectDuringTheSelectionEndsInitializeQuietly) {
-  auto& slow = AddServer("ok", 300);
-  auto* initializer = MakeInitializer({&slow});
-  auto handle = Starter()->StartTask(initializer->Initialize());
+  UseStandIn();
+  auto* initializer = MakeInitializerFor({"only.test"});
+  auto handle = StartInitialize(initializer);
   engine::Engine::Step();
   engine::Destroy(&initializer->GetObject());
+  engine::Engine::Step();
+  AnswerProbe("only.test", 100.2);  // the probe runs on the shared host and still reports
   ASSERT_TRUE(StepUntil([&] { return handle.Done(); }));
   EXPECT_TRUE(handle.Completed());
   EXPECT_FALSE(AnalyticsClient::Default()->IsBound());
 }
 
 TEST_F(AnalyticsInitializerTest, ProbesStoppedOnTheTaskHostCountAsUnhealthy) {
-  auto& slow = AddServer("ok", 300);
-  auto& second = AddServer("ok", 300);
-  auto* initializer = MakeInitializer({&slow, &second});
-  auto handle = Starter()->StartTask(initializer->Initialize());
+  UseStandIn();
+  auto* initializer = MakeInitializerFor({"first.test", "second.test"});
+  auto handle = StartInitialize(initializer);
   engine::Engine::Step();
   Wrenfel::CoroutineRunner::Instance()->Reset();
+  EXPECT_EQ(standIn_->WaitingCount(), 0u) << "the probes' requests went with them";
   ASSERT_TRUE(StepUntil([&] { return handle.Done(); }));
-  EXPECT_EQ(ChosenAddress(initializer), "https://" + slow.Host());
+  EXPECT_EQ(ChosenAddress(initializer), "https://first.test");
   EXPECT_TRUE(initializer->IsInitialized());
 }
 

@@ -47,7 +47,8 @@ constexpr const char* kLocalContent = R"({
     {"name": "Core.meta", "type": "text", "file": "core.meta", "keys": ["AOTMetadataAssembly"]},
     {"name": "Broken.meta", "type": "text", "file": "broken.meta", "keys": ["AOTMetadataAssembly"]},
     {"name": "Game.module", "type": "text", "file": "game.module", "keys": ["HotUpdateDlls"]},
-    {"name": "Next", "type": "scene", "scene": "NextScene", "keys": ["Scenes/Next"]}
+    {"name": "Next", "type": "scene", "scene": "NextScene", "keys": ["Scenes/Next"]},
+    {"name": "Game", "type": "scene", "scene": "GameMain", "keys": ["Scenes/Game"]}
   ]}]
 })";
 
@@ -246,18 +247,43 @@ TEST_F(HotUpdateMainTest, FirstStartInEnglishRunsTheStepsInOrderAndLaunchesInsid
   EXPECT_EQ(engine::FindObject("Main"), nullptr);  // the boot scene is gone
 }
 
-TEST_F(HotUpdateMainTest, ANextSceneTheCatalogLacksIsLoggedAndEndsTheAppWithAnError) {
-  Build(kLocalContent, ContentFiles());
-  ConfigureCatalog();
-  Boot([](HotUpdateMain& main) { main.NextScene = engine::SceneReference("Scenes/Missing"); });
+TEST_F(HotUpdateMainTest, ANextSceneThatDoesNotLoadIsLoggedAndEndsTheAppWithAnError) {
+  struct Case {
+    const char* key;
+    const char* reason;  // how the error line's reason begins
+  } cases[] = {
+      {"Scenes/Missing", "No scene asset under the key Scenes/Missing"},
+      // "GameMain" would be registered by Game.module, which the runtime refuses: the catalog
+      // holds the scene, the engine never learns its name.
+      {"Scenes/Game", "The scene GameMain of Scenes/Game is not registered"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key);
+    TearDown();
+    SetUp();
+    Build(kLocalContent, ContentFiles());
+    ConfigureCatalog();
+    Boot([&](HotUpdateMain& main) { main.NextScene = engine::SceneReference(c.key); });
 
-  ASSERT_TRUE(StepUntil([] { return engine::Application::QuitRequested(); }));
-  EXPECT_EQ(engine::Application::ExitCode(), HotUpdateMain::kExitNextSceneFailed);
-  bool logged = false;
-  for (const auto& line : LogLines(engine::LogType::Error))
-    logged = logged || line.starts_with("Load next scene Scenes/Missing failed: ");
-  EXPECT_TRUE(logged) << ::testing::PrintToString(LogLines(engine::LogType::Error));
-  EXPECT_FALSE(NextSceneLoaded());
+    ASSERT_TRUE(StepUntil([] { return engine::Application::QuitRequested(); }));
+    EXPECT_EQ(engine::Application::ExitCode(), HotUpdateMain::kExitNextSceneFailed);
+    const auto errors = LogLines(engine::LogType::Error);
+    const std::string line = std::string("Load next scene ") + c.key + " failed: " + c.reason;
+    EXPECT_EQ(std::count_if(errors.begin(), errors.end(),
+                            [&](const std::string& e) { return e.starts_with(line); }),
+              1)
+        << ::testing::PrintToString(errors);
+    // The module's refusal (a console line of its own) comes before, and the boot scene stays.
+    const auto lines = ConsoleLines();
+    const auto refused = std::find_if(lines.begin(), lines.end(), [](const std::string& l) {
+      return l.starts_with("Game module Game.module not loaded: ");
+    });
+    const auto failed = std::find_if(lines.begin(), lines.end(),
+                                     [&](const std::string& l) { return l.find(line) != std::string::npos; });
+    EXPECT_LT(refused, failed);
+    EXPECT_FALSE(engine::Scenes::IsRegistered("GameMain"));
+    EXPECT_EQ(engine::Scenes::LoadedName(), "Boot");
+  }
 }
 
 TEST_F(HotUpdateMainTest, TheLocaleFollowsTheStoredChoiceTheSystemLanguageAndTheSupportedList) {

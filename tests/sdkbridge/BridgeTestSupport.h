@@ -1,11 +1,8 @@
 #pragma once
 // The fixture of the bridge's tests: a clean engine and none of the bridge's process-wide state of
 // an earlier test (receivers, class set-up, debug flag, cached settings), and a console capture.
-// The bridge's static classes, the receivers and the Android services facade's set-up join
-// engine::ProcessState, which EngineTest resets before and after every test. The editor services
-// facade's set-up does not yet: ResetBridge resets it, after the system stage once more, at the
-// start of each test (joining it alone leaves a request of one test hanging in the next when the
-// whole suite runs in one process).
+// The bridge's static classes, the receivers and both services facades' set-ups join
+// engine::ProcessState, which EngineTest resets before and after every test.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -13,7 +10,6 @@
 
 #include "Log/Format.h"
 #include "engine/core/Console.h"
-#include "engine/core/ProcessState.h"
 #include "engine/core/TestSupport.h"
 #include "sdkbridge/AdManagerSettings.h"
 #include "sdkbridge/FennickMobile.h"
@@ -22,15 +18,6 @@
 #include "sdkbridge/FennickMobileServicesManger.h"
 
 namespace bridgetest {
-
-// The system's static classes, the bridge's among them, as a fresh process finds them: for a test
-// that resets the engine itself in the middle.
-inline void ResetBridge() {
-  engine::ProcessState::Reset({engine::ProcessState::Stage::System});
-#if WRENFEL_SDK_EDITOR
-  FennickMobileServices::ResetForTests();
-#endif
-}
 
 // The plain lines that the capture holds, which it then forgets.
 inline std::vector<std::string> TakePlainLines(engine::testing::ConsoleCapture& console) {
@@ -51,7 +38,6 @@ class BridgeTest : public engine::testing::EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
-    ResetBridge();
     engine::Console::SetEcho(false);
   }
   void TearDown() override {

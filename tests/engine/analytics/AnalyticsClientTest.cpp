@@ -96,13 +96,15 @@ TEST_F(AnalyticsClientTest, EachTokenBindsAnInstanceOfItsOwnAndTheFirstIsTheDefa
 }
 
 TEST_F(AnalyticsClientTest, WithoutTokensOrWithAServerThatIsNoAddressEventsWait) {
+  analyticstest::StandInIngestion ingestion;
   engine::testing::ConsoleCapture console;
   MakeClient({})->Initialize();
   EXPECT_EQ(console.Count(engine::LogType::Error, "has no token"), 1u);
   MakeClient({analyticstest::Token("ftp://files.example")})->Initialize();
   EXPECT_EQ(console.Count(engine::LogType::Error, "is not an http(s) address"), 1u);
   AnalyticsClient::Default()->Track("kept");
-  StepFor(std::chrono::milliseconds(20));
+  StepFrames(20);
+  EXPECT_EQ(ingestion.Attempts(), 0u);
   EXPECT_FALSE(AnalyticsClient::Default()->IsBound());
   EXPECT_EQ(AnalyticsClient::Default()->PendingEvents(), 1u);
 }

@@ -41,17 +41,17 @@ TEST_F(EventUploadTest, EventsArriveInTrackOrderInBatchesOneRequestAtATime) {
 }
 
 TEST_F(EventUploadTest, EventsTrackedBeforeInitializeWaitForTheServerItThenGets) {
-  analyticstest::Ingestion ingestion;
+  analyticstest::StandInIngestion ingestion;
   AnalyticsClient::Default()->Track("early");
-  StepFor(std::chrono::milliseconds(50));
+  StepFrames(20);
   EXPECT_EQ(ingestion.Attempts(), 0u);
 
-  auto* client = MakeClient({analyticstest::Token(ingestion.Address() + "/")});
-  client->Initialize();
+  MakeClient({analyticstest::Token(std::string(ingestion.kAddress) + "/")})->Initialize();
   AnalyticsClient::Default()->Track("late");
-  ASSERT_TRUE(StepUntil([&] { return AnalyticsClient::Default()->PendingEvents() == 0; }));
+  ASSERT_TRUE(UploadAll(ingestion));
   EXPECT_EQ(ingestion.EventNames(), (std::vector<std::string>{"early", "late"}));
-  EXPECT_EQ(ingestion.Server().Requests()[0].path, engine::analytics::kIngestionPath);
+  EXPECT_EQ(ingestion.Server().History().at(0).url,
+            std::string(ingestion.kAddress) + engine::analytics::kIngestionPath);
 }
 
 TEST_F(EventUploadTest, ErrorStatusesWorthRetryingKeepTheBatchAndRetryAfterAGrowingPause) {
@@ -60,28 +60,28 @@ TEST_F(EventUploadTest, ErrorStatusesWorthRetryingKeepTheBatchAndRetryAfterAGrow
   for (int status : {503, 429, 408}) {
     SCOPED_TRACE(status);
     AnalyticsClient::ResetForTests();
-    analyticstest::Ingestion ingestion;
-    MakeClient({analyticstest::Token(ingestion.Address())})->Initialize();
+    analyticstest::StandInIngestion ingestion;
+    MakeClient({analyticstest::Token(ingestion.kAddress)})->Initialize();
     auto* analytics = AnalyticsClient::Default();
     engine::testing::ConsoleCapture console;
-    ingestion.Answer(status);
     analytics->Track("a");
     analytics->Track("b");
-    ASSERT_TRUE(StepUntil([&] { return console.Count(engine::LogType::Warning, "sent again") == 1; }));
+    ASSERT_TRUE(StepUntil([&] { return ingestion.Answer(status); }, "the first batch", {100, {}}));
+    ASSERT_TRUE(StepUntil([&] { return console.Count(engine::LogType::Warning, "sent again") == 1; },
+                          "the warning", {100, {}}));
     analytics->Track("c");  // waits behind the batch that failed
-    StepFor(std::chrono::milliseconds(30));
+    StepFrames(20);
     EXPECT_EQ(ingestion.Attempts(), 1u);  // the clock has not moved: no retry yet
 
     now += 1.0;  // the first pause
-    ASSERT_TRUE(StepUntil([&] { return ingestion.Attempts() == 2; }));
-    StepFor(std::chrono::milliseconds(30));
+    ASSERT_TRUE(StepUntil([&] { return ingestion.Answer(status); }, "the retry", {100, {}}));
+    StepFrames(20);
     now += 1.5;  // less than the doubled pause
-    StepFor(std::chrono::milliseconds(30));
+    StepFrames(20);
     EXPECT_EQ(ingestion.Attempts(), 2u);
 
-    ingestion.Answer(200);
     now += 100;
-    ASSERT_TRUE(StepUntil([&] { return analytics->PendingEvents() == 0; }));
+    ASSERT_TRUE(UploadAll(ingestion));
     EXPECT_EQ(ingestion.EventNames(), (std::vector<std::string>{"a", "b", "c"}));
     EXPECT_EQ(console.Count(engine::LogType::Warning, "sent again"), 1u);  // once per failing streak
   }
