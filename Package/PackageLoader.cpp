@@ -56,6 +56,11 @@ PackageArchive* FindZipFile(char digit) {
   const std::string name = PackageConfig::HashPath(std::string_view(&digit, 1), false);
   if (auto it = state.zipFileDict.find(name); it != state.zipFileDict.end()) return it->second.get();
 
+  // A package that the update's commit is replacing or removing right now is read from the set
+  // that commit leaves, under its manifest: wait for the commit's file work and put it in force.
+  // Rare: a read of such a package while the commit's job runs (see PackageUpdaterCommit.h).
+  if (PackageCommitJob::PendingTouches(name)) PackageCommitJob::FinishPending(true);
+
   const std::filesystem::path file = state.packageRoot / name;
   std::error_code error;
   if (!std::filesystem::exists(file, error)) {

@@ -9,7 +9,8 @@
 //
 // The package folder is fixed at the loader's first use: the data folder + "/Packages" when
 // PackageConfig::EnablePackageMode is set at that moment, else the shipped folder + "/Packages".
-// Main thread only.
+// Main thread only. The first open of a package that an update's running commit replaces or
+// removes waits for the commit and reads the new set (PackageCommitJob).
 //
 // Outcomes of a read: the data; null for a file that is in no package (the package file is
 // missing: Error "PackageLoader find <name> failed"; or the entry is); an Error line and null

@@ -1,7 +1,6 @@
 #include "Package/PackageUpdater.h"
 
 #include <algorithm>
-#include <atomic>
 #include <filesystem>
 #include <memory>
 #include <stdexcept>
@@ -23,7 +22,6 @@
 #include "Utility/Util.h"
 #include "engine/core/Application.h"
 #include "engine/core/Files.h"
-#include "engine/core/WorkerPool.h"
 #include "engine/http/HttpAwait.h"
 #include "engine/http/HttpRequest.h"
 
@@ -95,14 +93,6 @@ engine::Task<> Lane(std::shared_ptr<DownloadCounts> downloads, int lane,
     downloads->current[lane] = -1;
   }
 }
-
-// A commit handed to the worker pool, and what it left for the main thread.
-struct CommitJob {
-  PackageUpdaterCommit commit;
-  std::vector<PackageUpdaterCommit::Note> notes;
-  std::exception_ptr error;
-  std::atomic<bool> done{false};
-};
 
 void StepProgress(int count) {
   PackageNotify::SetProgress(PackageNotify::Progress() + (1.0f / static_cast<float>(count)) * 0.8f);
@@ -389,25 +379,26 @@ engine::Task<> PackageUpdater::UpdatePackage(PackageManifest local, ReportUpdate
       co_return;
     }
 
-    auto job = std::make_shared<CommitJob>();
-    PackageUpdaterCommit& commit = job->commit;
-    commit = {packageRoot, {}, updateList, DataFolder() / PackageConfig::PackageManifest, remoteText};
-    commit.removed = RemovedPackages(local, *remote);
+    PackageUpdaterCommit commit{packageRoot, RemovedPackages(local, *remote), updateList,
+                                DataFolder() / PackageConfig::PackageManifest, remoteText};
+    // After the commit the loader reads the new set under the new manifest: the packages it
+    // replaced or removed leave its cache.
+    auto inForce = [manifest = *remote, dropped = commit.removed, updateList] {
+      PackageLoader::PackageManifest = manifest;
+      for (const std::string& name : updateList) PackageLoader::Reset(name);
+      for (const std::string& name : dropped) PackageLoader::Reset(name);
+      PackageConfig::Version = manifest.Version;
+    };
     // The file work of a large commit (a rename or two per package) takes longer than a frame, so
     // it runs on the worker pool while the frames go on; nothing else changes the package folder
-    // meanwhile. A task stopped during the wait leaves the job to finish the commit on disk.
-    engine::WorkerPool::Post([job] {
-      try {
-        job->commit.Apply(job->notes);
-      } catch (...) {
-        job->error = std::current_exception();
-      }
-      job->done.store(true, std::memory_order_release);
+    // meanwhile. Its end puts the new set in force even when this task is stopped during the wait
+    // (PackageCommitJob).
+    std::shared_ptr<PackageCommitJob> job = PackageCommitJob::Start(std::move(commit), std::move(inForce));
+    co_await engine::Until([&job] {
+      if (!job->Finished()) PackageCommitJob::FinishPending(false);
+      return job->Finished();
     });
-    co_await engine::Until([&job] { return job->done.load(std::memory_order_acquire); });
-    for (const PackageUpdaterCommit::Note& note : job->notes)
-      note.error ? Log::Error(note.text) : Log::Warn(note.text);
-    if (job->error) std::rethrow_exception(job->error);
+    if (job->Error()) std::rethrow_exception(job->Error());
 
     // Committed: the new set is in place whatever a listener of the progress does now.
     try {
@@ -430,18 +421,16 @@ engine::Task<> PackageUpdater::UpdatePackage(std::function<void(bool)> updateSuc
   std::optional<PackageManifest> reported;
   std::exception_ptr failure;
   try {
+    // A commit of an update that was stopped during its file work ends first: this one starts
+    // from the set it leaves.
+    co_await engine::Until([] { return PackageCommitJob::FinishPending(false); });
     if (!PackageLoader::PackageManifest)
       throw std::logic_error("no manifest in force: the package extraction runs before an update");
     reported = PackageLoader::PackageManifest;
     PackageNotify::ChangeVersion(reported->Version);
-    co_await UpdatePackage(*reported,
-                           [&reported](std::optional<PackageManifest> manifest, std::optional<std::string>,
-                                       std::optional<std::vector<std::string>> updateList) {
-                             reported = std::move(manifest);
-                             if (!reported) return;
-                             PackageLoader::PackageManifest = *reported;
-                             for (const std::string& name : *updateList) PackageLoader::Reset(name);
-                           });
+    co_await UpdatePackage(
+        *reported, [&reported](std::optional<PackageManifest> manifest, std::optional<std::string>,
+                               std::optional<std::vector<std::string>>) { reported = std::move(manifest); });
     if (reported) {
       PackageConfig::Version = reported->Version;
       PackageNotify::ChangeVersion(reported->Version);

@@ -17,8 +17,10 @@
 //     renamed into place. A step that fails undoes the ones before it, so the old set and its
 //     manifest stay in force. These file steps run as one job on the engine's worker pool, which
 //     the update waits for frame by frame, so a large set does not stall a frame;
-//   - then the loader's manifest in force is replaced, the replaced packages are dropped from
-//     its cache, PackageConfig::Version becomes the remote version and the version is announced.
+//   - at the job's end the loader's manifest in force is replaced, the replaced and removed
+//     packages are dropped from its cache and PackageConfig::Version becomes the remote version
+//     (also when the task was stopped meanwhile: PackageCommitJob); then the progress reaches 1
+//     and the version is announced. A package read during the job sees one whole set.
 // The callback gets true after a commit (also when nothing had to be downloaded) or a skip by the
 // version rules, false otherwise; it is called exactly once, also when an error ends the update.
 // A process that dies at any moment leaves either the old or the new file under each package

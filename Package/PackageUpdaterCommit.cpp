@@ -11,6 +11,9 @@
 #include "Package/PackageUpdater.h"
 #include "Package/PackageUpdaterFiles.h"
 #include "engine/core/Files.h"
+#include "engine/core/FrameHooks.h"
+#include "engine/core/ProcessState.h"
+#include "engine/core/WorkerPool.h"
 
 namespace Wrenfel::Package {
 
@@ -178,5 +181,83 @@ void PackageUpdaterCommit::Recover(const fs::path& dataFolder) {
     Log::Error("Update package commit: cannot finish the interrupted commit: " + std::string(e.what()));
   }
 }
+
+// --- The job ---------------------------------------------------------------------------------
+
+namespace {
+
+std::shared_ptr<PackageCommitJob>& Pending() {
+  static std::shared_ptr<PackageCommitJob> pending;
+  return pending;
+}
+
+// Ends the pending job at the first frame after its file work, whoever waits for it or not.
+engine::FrameHookSlot& EndHook() {
+  static engine::FrameHookSlot slot([] { PackageCommitJob::FinishPending(false); });
+  return slot;
+}
+
+}  // namespace
+
+std::shared_ptr<PackageCommitJob> PackageCommitJob::Start(PackageUpdaterCommit commit,
+                                                          std::function<void()> inForce) {
+  if (Pending()) throw std::logic_error("a package commit is already running");
+  std::shared_ptr<PackageCommitJob> job(new PackageCommitJob());
+  job->touched_.insert(commit.removed.begin(), commit.removed.end());
+  job->touched_.insert(commit.replaced.begin(), commit.replaced.end());
+  job->commit_ = std::move(commit);
+  job->inForce_ = std::move(inForce);
+  Pending() = job;
+  EndHook().Ensure();
+  engine::WorkerPool::Post([job] {
+    try {
+      job->commit_.Apply(job->notes_);
+    } catch (...) {
+      job->error_ = std::current_exception();
+    }
+    job->done_.store(true, std::memory_order_release);
+    job->done_.notify_all();
+  });
+  return job;
+}
+
+void PackageCommitJob::End() {
+  finished_ = true;
+  Pending().reset();
+  for (const PackageUpdaterCommit::Note& note : notes_)
+    note.error ? Log::Error(note.text) : Log::Warn(note.text);
+  if (error_) return;
+  try {
+    if (inForce_) inForce_();
+  } catch (...) {
+    error_ = std::current_exception();
+  }
+}
+
+bool PackageCommitJob::FinishPending(bool wait) {
+  std::shared_ptr<PackageCommitJob> job = Pending();
+  if (!job) {
+    EndHook().Remove();
+    return true;
+  }
+  if (wait) job->done_.wait(false, std::memory_order_acquire);
+  if (!job->done_.load(std::memory_order_acquire)) return false;
+  EndHook().Remove();
+  job->End();
+  return true;
+}
+
+bool PackageCommitJob::PendingTouches(std::string_view packageFileName) {
+  const std::shared_ptr<PackageCommitJob>& job = Pending();
+  return job && job->touched_.contains(std::string(packageFileName));
+}
+
+void PackageCommitJob::ResetForTests() { Pending().reset(); }
+
+namespace {
+const engine::ProcessState::Holder holder{"Wrenfel::Package::PackageCommitJob",
+                                          engine::ProcessState::Stage::System,
+                                          &PackageCommitJob::ResetForTests};
+}  // namespace
 
 }  // namespace Wrenfel::Package

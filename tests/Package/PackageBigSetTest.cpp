@@ -1,7 +1,7 @@
 // Large package sets: the manifest text and the update's comparison give exactly what the plain
 // forms give (the JSON writer's object, a walk of the list per name), on small sets with
-// duplicates and renames and on a set of 100,000; and the commit's file work leaves the frames
-// free.
+// duplicates and renames and on a set of 100,000; the commit's file work leaves the frames free,
+// and a read or a stop during it sees, and keeps, one whole set.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -237,7 +237,61 @@ TEST_F(PackageCompareTest, ALargeSetComparesAsWalked) {
 
 // --- The commit -------------------------------------------------------------------------------
 
-class PackageBigCommitTest : public testing::PackageUpdaterTest {};
+// The commit's job held at its first file step (the journal) until Release.
+class PackageBigCommitTest : public testing::PackageUpdaterTest {
+ protected:
+  void SetUp() override {
+    PackageUpdaterTest::SetUp();
+    detail::SetUpdaterFileFault([this](detail::UpdaterFileOp, const fs::path& file) {
+      if (file.filename().string().starts_with("Packages.commit") && !entered_.exchange(true)) {
+        thread_ = std::this_thread::get_id();
+        release_.wait(false);
+      }
+      return std::error_code();
+    });
+  }
+  void TearDown() override {
+    Release();  // the engine's reset waits for the job
+    PackageUpdaterTest::TearDown();
+  }
+
+  void Release() {
+    release_ = true;
+    release_.notify_all();
+  }
+
+  // Starts an update and steps until its commit's job is held.
+  ::testing::AssertionResult StartHeld() {
+    entered_ = false;
+    release_ = false;
+    result_.reset();
+    host_ = engine::Object::Create("TestHost")->AddComponent<testing::TaskHost>();
+    update_ = host_->StartTask(PackageUpdater::UpdatePackage([this](bool ok) { result_ = ok; }));
+    return StepUntil([&] { return entered_.load(); }, "the commit", {60000});
+  }
+
+  // Reads on the main thread while another thread releases the held job: a read that waits for
+  // the job would otherwise wait forever. It may release before the read begins; either way the
+  // update task has not seen the job's end yet.
+  std::optional<std::string> ReadReleasing(const std::string& path) {
+    std::atomic<bool> reading{false};
+    std::thread releaser([&] {
+      reading.wait(false);
+      Release();
+    });
+    reading = true;
+    reading.notify_all();
+    std::optional<std::string> text = PackageLoader::ReadAllText(path);
+    releaser.join();
+    return text;
+  }
+
+  std::atomic<bool> entered_{false}, release_{false};
+  std::atomic<std::thread::id> thread_{};
+  testing::TaskHost* host_ = nullptr;
+  engine::TaskHandle update_;
+  std::optional<bool> result_;
+};
 
 TEST_F(PackageBigCommitTest, TheFramesGoOnWhileTheCommitsFileWorkRuns) {
   std::vector<std::string> paths = PathsInDistinctPackages(4);
@@ -249,36 +303,106 @@ TEST_F(PackageBigCommitTest, TheFramesGoOnWhileTheCommitsFileWorkRuns) {
   Pack::PackSummary local = Install(before, "1.4.2.1");
   Pack::PackSummary remote = Publish(after, "1.4.2.2");
 
-  // The commit's first file step waits until the main thread has run frames of its own.
-  std::atomic<bool> entered{false}, release{false};
-  struct Release {
-    std::atomic<bool>& flag;
-    ~Release() {
-      flag = true;
-      flag.notify_all();
-    }
-  } releaseAtTheEnd{release};
-  std::atomic<std::thread::id> thread{};
-  detail::SetUpdaterFileFault([&](detail::UpdaterFileOp, const fs::path& file) {
-    if (file.filename().string().starts_with("Packages.commit") && !entered.exchange(true)) {
-      thread = std::this_thread::get_id();
-      release.wait(false);
-    }
-    return std::error_code();
-  });
-  std::optional<bool> result;
-  auto* host = engine::Object::Create("TestHost")->AddComponent<testing::TaskHost>();
-  host->StartTask(PackageUpdater::UpdatePackage([&](bool ok) { result = ok; }));
-  ASSERT_TRUE(StepUntil([&] { return entered.load(); }, "the commit", {60000}));
+  ASSERT_TRUE(StartHeld());
   engine::Engine::Step(3);
-  EXPECT_FALSE(result.has_value());
-  EXPECT_NE(thread.load(), std::this_thread::get_id());
+  EXPECT_FALSE(result_.has_value());
+  EXPECT_NE(thread_.load(), std::this_thread::get_id());
   EXPECT_TRUE(Holds(local));  // nothing renamed yet
-  release = true;
-  release.notify_all();
-  ASSERT_TRUE(StepUntil([&] { return result.has_value(); }, "the update's result", {60000}));
-  EXPECT_EQ(result, true);
+  Release();
+  ASSERT_TRUE(StepUntil([&] { return result_.has_value(); }, "the update's result", {60000}));
+  EXPECT_EQ(result_, true);
   EXPECT_TRUE(Holds(remote));
+}
+
+class PackageHeldCommitTest : public PackageBigCommitTest {
+ protected:
+  void SetUp() override {
+    PackageBigCommitTest::SetUp();
+    paths_ = PathsInDistinctPackages(4);
+  }
+  // 0 replaced, 1 unchanged, 2 removed, 3 added.
+  void Arrange() {
+    local_ = Install({{paths_[0], "a1"}, {paths_[1], "b1"}, {paths_[2], "c1"}}, "1.4.2.1");
+    remote_ = Publish({{paths_[0], "a2"}, {paths_[1], "b1"}, {paths_[3], "d2"}}, "1.4.2.2");
+  }
+  void ExpectTheNewSet() {
+    EXPECT_EQ(PackageLoader::ReadAllText(paths_[0]), "a2");
+    EXPECT_EQ(PackageLoader::ReadAllText(paths_[1]), "b1");
+    EXPECT_EQ(PackageLoader::ReadAllText(paths_[2]), std::nullopt);
+    EXPECT_EQ(PackageLoader::ReadAllText(paths_[3]), "d2");
+    EXPECT_EQ(PackageConfig::Version, "1.4.2.2");
+    EXPECT_TRUE(Holds(remote_));
+  }
+
+  std::vector<std::string> paths_;
+  Pack::PackSummary local_, remote_;
+};
+
+TEST_F(PackageHeldCommitTest, AReadDuringTheCommitSeesOneWholeSet) {
+  struct Case {
+    const char* what;
+    size_t path;
+    std::optional<std::string> text;
+  };
+  for (const Case& c : {Case{"a replaced package", 0, "a2"}, Case{"an added package", 3, "d2"},
+                        Case{"a removed package", 2, std::nullopt}}) {
+    SCOPED_TRACE(c.what);
+    Arrange();
+    PackageLoader::Reset();
+    errors_.clear();
+    // Another package the commit touches, cached before it: served from memory until the
+    // commit's end drops it.
+    const size_t cached = c.path == 2 ? 0 : 2;
+    const std::string cachedText = cached == 2 ? "c1" : "a1";
+    EXPECT_EQ(PackageLoader::ReadAllText(paths_[cached]), cachedText);
+    ASSERT_TRUE(StartHeld());
+
+    // A package the commit does not touch is the same in both sets: it opens at once.
+    EXPECT_EQ(PackageLoader::ReadAllText(paths_[1]), "b1");
+    EXPECT_EQ(PackageLoader::ReadAllText(paths_[cached]), cachedText);
+    EXPECT_EQ(PackageLoader::PackageManifest, local_.manifest);
+
+    // One the commit touches waits for it, and the new set is in force before it opens.
+    EXPECT_EQ(ReadReleasing(paths_[c.path]), c.text);
+    EXPECT_EQ(PackageLoader::PackageManifest, remote_.manifest);
+    EXPECT_FALSE(result_.has_value());
+    ExpectTheNewSet();
+
+    ASSERT_TRUE(StepUntil([&] { return result_.has_value(); }, "the update's result", {60000}));
+    EXPECT_EQ(result_, true);
+    EXPECT_EQ(Errors("verify"), 0u) << ::testing::PrintToString(errors_);
+    EXPECT_EQ(Errors("commit"), 0u) << ::testing::PrintToString(errors_);
+  }
+}
+
+TEST_F(PackageHeldCommitTest, AStopDuringTheCommitKeepsItsResult) {
+  for (bool anotherUpdate : {false, true}) {
+    SCOPED_TRACE(anotherUpdate ? "another update starts during the commit" : "nothing else runs");
+    Arrange();
+    ASSERT_TRUE(StartHeld());
+    update_.Stop();
+    std::optional<bool> next;
+    if (anotherUpdate) {
+      // It starts from the set the stopped one's commit leaves, so it finds nothing to fetch.
+      host_->StartTask(PackageUpdater::UpdatePackage([&](bool ok) { next = ok; }));
+      StepFrames(3);
+      EXPECT_FALSE(next.has_value());
+      server_->ClearRecords();
+    }
+    EXPECT_EQ(PackageLoader::PackageManifest, local_.manifest);
+    Release();
+
+    ASSERT_TRUE(StepUntil([&] { return PackageLoader::PackageManifest == remote_.manifest; },
+                          "the new manifest in force", {60000}));
+    ExpectTheNewSet();
+    if (anotherUpdate) {
+      ASSERT_TRUE(StepUntil([&] { return next.has_value(); }, "the next update's result", {60000}));
+      EXPECT_EQ(next, true);
+      EXPECT_EQ(PackageRequests(), 0u);
+      EXPECT_TRUE(Holds(remote_));
+    }
+    EXPECT_FALSE(result_.has_value());  // a stopped update does not call back
+  }
 }
 
 }  // namespace
