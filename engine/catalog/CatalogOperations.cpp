@@ -201,16 +201,33 @@ void CheckUpdatesOperation::DropResults() {
   probes_.clear();
 }
 
+void CheckUpdatesOperation::SendRequests() {
+  auto& s = detail::State();
+  started_ = true;
+  for (const auto& locator : s.locators)
+    if (locator->Remote())
+      probes_.push_back({locator->Id(), locator->Remote()->hash,
+                         StartGet(locator->Remote()->hash, s.settings.catalogRequestTimeoutSeconds,
+                                  s.settings.catalogDigestMaxBytes)});
+}
+
+void CheckUpdatesOperation::SendIfReady() {
+  // Before the initialisation the first step waits for it (and starts it when nobody has).
+  if (started_ || !detail::State().initialized) return;
+  try {
+    SendRequests();
+  } catch (...) {
+    // Left to the first step, which tries again and reports the failure through the handle.
+    probes_.clear();
+    started_ = false;
+  }
+}
+
 void CheckUpdatesOperation::Step() {
   auto& s = detail::State();
   if (!started_) {
     if (init_.Check(*this) != InitializationWait::State::Ready) return;
-    started_ = true;
-    for (const auto& locator : s.locators)
-      if (locator->Remote())
-        probes_.push_back({locator->Id(), locator->Remote()->hash,
-                           StartGet(locator->Remote()->hash, s.settings.catalogRequestTimeoutSeconds,
-                                    s.settings.catalogDigestMaxBytes)});
+    SendRequests();
   }
   for (const auto& p : probes_)
     if (!p.request->IsDone()) return;

@@ -72,10 +72,15 @@ class BundleUser {
 class CheckUpdatesOperation final : public ResultOperation<std::vector<std::string>> {
  public:
   ~CheckUpdatesOperation() override;
+  // Called at the start: with the catalog already initialised, the digest requests go out now
+  // rather than in the first step, so their answers can be in by the next pump. The outcome is
+  // still only set in a step.
+  void SendIfReady();
   void Step() override;
   void DropResults() override;
 
  private:
+  void SendRequests();
   struct Probe {
     std::string catalogId, url;
     std::unique_ptr<HttpRequest> request;

@@ -162,8 +162,9 @@ OperationHandle ContentCatalog::Initialize(bool autoReleaseHandle) {
 bool ContentCatalog::IsInitialized() { return detail::State().initialized; }
 
 CatalogHandle<std::vector<std::string>> ContentCatalog::CheckForCatalogUpdates(bool autoReleaseHandle) {
-  return CatalogHandle<std::vector<std::string>>(
-      detail::Start<detail::CheckUpdatesOperation>(autoReleaseHandle));
+  auto op = detail::Start<detail::CheckUpdatesOperation>(autoReleaseHandle);
+  op->SendIfReady();
+  return CatalogHandle<std::vector<std::string>>(op);
 }
 
 CatalogHandle<std::vector<std::string>> ContentCatalog::UpdateCatalogs(std::vector<std::string> catalogIds,

@@ -9,7 +9,8 @@
 // Operations (all return at once; see OperationHandle.h for how they finish):
 //   Initialize               read the shipped catalog, or the cached update of it when present
 //   CheckForCatalogUpdates   fetch each remote catalog digest and compare it with the catalog in
-//                            use; the result lists the ids of catalogs that changed
+//                            use; the result lists the ids of catalogs that changed. Once the
+//                            catalog is initialised the requests go out within the call
 //   UpdateCatalogs           fetch, check and cache the named catalogs and put them in use
 //   DownloadDependencies     fetch the remote bundles of the given locations into the cache; a
 //                            download goes to a temporary name, is checked, then renamed into

@@ -170,29 +170,29 @@ class StartupFramesTest : public BootTest {
   std::vector<std::pair<std::uint64_t, std::string>> lines_;
 };
 
-TEST_F(StartupFramesTest, TheCachedStartUpHandsOverInItsEighthFrameInTheChainsOrder) {
+TEST_F(StartupFramesTest, TheCachedStartUpHandsOverInItsSeventhFrameInTheChainsOrder) {
   RunStartUp();
 
   // Frame by frame (docs/boot-chain.md): each step that waits for something asynchronous (the
   // probes' answers, the catalog's initialisation, its digest, the two label loads, the scene
-  // load) costs one frame, and the digest one more: the catalog sends its request from its first
-  // step, in the frame after the check began. No step waits for anything else.
+  // load) costs one frame. The digest request goes out at the check's call, so its answer is in
+  // by the next frame. No step waits for anything else.
   using Milestone = std::pair<std::uint64_t, std::string>;
   EXPECT_EQ(Milestones(), (std::vector<Milestone>{
                               {2, "SetupLocalization"},
                               {2, "CheckRemoteContent"},
                               {2, "Initialize content catalog"},
                               {3, "Check for catalog updates"},
-                              {5, "Remote bundles to download: 0, bytes: 0"},
-                              {5, "AOTMetadataAssembly"},
-                              {6, "Metadata image Core.meta: OK"},
-                              {6, "HotUpdateDlls"},
-                              {7, "Game module Game.module"},
-                              {8, "next scene built"},
+                              {4, "Remote bundles to download: 0, bytes: 0"},
+                              {4, "AOTMetadataAssembly"},
+                              {5, "Metadata image Core.meta: OK"},
+                              {5, "HotUpdateDlls"},
+                              {6, "Game module Game.module"},
+                              {7, "next scene built"},
                           }));
-  EXPECT_EQ(engine::Time::FrameCount(), 8u);
+  EXPECT_EQ(engine::Time::FrameCount(), 7u);
   EXPECT_EQ(probeFrames_, (std::vector<std::uint64_t>{1, 1}));
-  EXPECT_EQ(digestFrame_, 4u);
+  EXPECT_EQ(digestFrame_, 3u);
   EXPECT_EQ(engine::FindObject("Main"), nullptr);
   EXPECT_NE(engine::FindObject("NextSceneRoot"), nullptr);
 

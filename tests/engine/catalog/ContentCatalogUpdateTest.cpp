@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/catalog/ContentCatalog.h"
+#include "engine/http/HttpClient.h"
+#include "engine/http/HttpStandIn.h"
 #include "tests/engine/catalog/CatalogFixture.h"
 
 namespace catalogtest {
@@ -44,6 +46,51 @@ TEST_F(CatalogUpdate, NothingToUpdateWhenTheServerHasTheCatalogInUse) {
   EXPECT_TRUE(Check().empty());
   EXPECT_EQ(Server().RequestCount("/catalog.hash"), 1u);
   EXPECT_EQ(Server().RequestCount("/catalog.json"), 0u);
+}
+
+// The digest request goes out within the call once the catalog is initialised, so an answer that
+// comes before the next pump ends the check there; before the initialisation the check waits for
+// it and sends from its first step after it.
+TEST_F(CatalogUpdate, TheDigestRequestGoesOutAtTheCallOnceInitialised) {
+  BuildStandard();
+  Configure();
+  auto http = std::make_shared<engine::HttpStandIn>();
+  engine::HttpClient::UseBackend(http);
+  const std::string digest = ReadFile(ServedFolder() / "catalog.hash");
+  // One frame's hooks, the client's first, as in the player.
+  auto pump = [] {
+    engine::HttpClient::Pump();
+    ContentCatalog::Pump();
+  };
+
+  auto early = ContentCatalog::CheckForCatalogUpdates(false);
+  EXPECT_EQ(http->WaitingCount("/catalog.hash"), 0u);
+  for (int i = 0; i < 5 && http->WaitingCount("/catalog.hash") == 0; ++i) pump();
+  EXPECT_TRUE(ContentCatalog::IsInitialized());
+  EXPECT_FALSE(early.IsDone());
+  ASSERT_TRUE(http->Answer("/catalog.hash", 200, digest));
+  pump();
+  ASSERT_TRUE(early.IsDone());
+  EXPECT_TRUE(early.Succeeded()) << early.Error();
+  EXPECT_TRUE(early.Result().empty());
+  ContentCatalog::Release(early);
+
+  auto check = ContentCatalog::CheckForCatalogUpdates(false);
+  EXPECT_FALSE(check.IsDone());
+  ASSERT_EQ(http->WaitingCount("/catalog.hash"), 1u);
+  ASSERT_TRUE(http->Answer("/catalog.hash", 200, std::string(64, '0')));
+  pump();
+  ASSERT_TRUE(check.IsDone());
+  EXPECT_EQ(check.Result(), std::vector<std::string>{"main"});
+  ContentCatalog::Release(check);
+
+  // Released before its first step: the request sent at the call goes with it.
+  auto dropped = ContentCatalog::CheckForCatalogUpdates(false);
+  ASSERT_EQ(http->WaitingCount("/catalog.hash"), 1u);
+  ContentCatalog::Release(dropped);
+  EXPECT_EQ(http->WaitingCount("/catalog.hash"), 0u);
+  pump();
+  EXPECT_EQ(ContentCatalog::OperationCount(), 0u);
 }
 
 TEST_F(CatalogUpdate, AnUpdateIsCheckedCachedAndUsedFromThenOn) {
