@@ -11,7 +11,9 @@
 // next scene. The floor is the start-up at 60 fps had it taken only those frames.
 //
 // Before the rounds: the demo content is built, the servers started and the player run once with
-// --yes, so the catalog, the bundle, the packages and the preferences are all in place.
+// --yes, so the catalog, the bundle, the packages and the preferences are all in place. Each run
+// stops a little after the hand-over (--frames): what the demo's game scene does next (its sign-in
+// needs the account service and the Java layer, which this bench does not start) is not measured.
 #include <curl/curl.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -44,6 +46,8 @@ constexpr int kRounds = 15;
 constexpr int kSlowHostMs = 100;
 constexpr double kFrameRate = 60;
 constexpr double kFrameMs = 1000.0 / kFrameRate;
+// Frames each player run lasts: enough for the hand-over (about 10 at 60 fps) with room to spare.
+constexpr int kRunFrames = 90;
 
 // Frames a wait of this many milliseconds takes at 60 fps: at least the one after the frame that
 // started it.
@@ -236,11 +240,13 @@ int main() {
                                          "--content-server", servers.ContentUrl(),
                                          "--ca-bundle",      servers.CaBundle().string(),
                                          "--language",       "English",
-                                         "--rate",           std::to_string(static_cast<int>(kFrameRate))};
+                                         "--rate",           std::to_string(static_cast<int>(kFrameRate)),
+                                         "--frames",         std::to_string(kRunFrames)};
   std::vector<std::string> firstArgs = args;
   firstArgs.push_back("--yes");
   const PlayerRun first = RunPlayer(tools.at("DEMO_PLAYER"), firstArgs);
-  if (first.status != 0) Die("the first run (filling the cache) failed:\n" + first.output);
+  if (first.handOverMs < 0 || first.status >= 128)
+    Die("the first run (filling the cache) did not hand over:\n" + first.output);
 
   curl_global_init(CURL_GLOBAL_DEFAULT);
   const std::vector<std::string> hosts = {servers.DownHost(), servers.SlowHost(), servers.FastHost()};
@@ -251,7 +257,7 @@ int main() {
   for (int round = 0; round < kRounds; ++round) {
     const RoundTrips t = MeasureRoundTrips(hosts, digestUrl, servers.CaBundle().string());
     const PlayerRun p = RunPlayer(tools.at("DEMO_PLAYER"), args);
-    if (p.status != 0 || p.handOverMs < 0) Die("a cached run failed:\n" + p.output);
+    if (p.handOverMs < 0 || p.status >= 128) Die("a cached run did not hand over:\n" + p.output);
     if (p.output.find("[y/n]") != std::string::npos) Die("a cached run asked a question:\n" + p.output);
     startup.push_back(p.handOverMs);
     frames.push_back(static_cast<double>(p.frame));
