@@ -41,11 +41,6 @@ struct HttpClientState {
 
   // --- Main thread.
   std::vector<std::unique_ptr<Transfer>> transfers;
-  // Sent and not yet handed to the network thread, oldest first: each pump hands over at most
-  // kStartsPerPump, and curl holds at most kMaxInCurl at a time, so a flood of requests does not
-  // open a socket each.
-  std::deque<Transfer*> queue;
-  std::size_t handedOver = 0;
   // Given back and not yet finished: their chunk handler still has chunks to take.
   std::deque<Ended> ended;
   std::string caBundle;
@@ -58,17 +53,19 @@ struct HttpClientState {
 
   // --- Shared, under `mutex`.
   std::mutex mutex;
-  std::vector<Transfer*> handOver;
+  std::vector<Transfer*> handOver;  // sent, not yet taken by the network thread, oldest first
   std::vector<Ended> givenBack;
   std::atomic<bool> anyGivenBack{false};  // givenBack has something: a pump need not lock to see
   bool stopping = false;
   std::thread network;
 
   // --- Network thread (and the main thread once it is joined).
+  // Taken over and waiting for room in curl, oldest first: curl holds at most kMaxInCurl at a
+  // time, so a flood of requests does not open a socket each.
+  std::deque<Transfer*> waiting;
   std::vector<Transfer*> running;
 
   static constexpr std::chrono::microseconds kDefaultBudget{4000};
-  static constexpr std::size_t kStartsPerPump = 16;
   static constexpr std::size_t kMaxInCurl = 32;
   // Connections: open at once, to one host, and kept idle for reuse.
   static constexpr long kMaxConnections = 32;
@@ -105,15 +102,18 @@ struct HttpClientState {
       t->inMulti = false;
     }
     transfers.clear();
-    queue.clear();
     ended.clear();
     handOver.clear();
     givenBack.clear();
+    waiting.clear();
     running.clear();
-    handedOver = 0;
   }
 
-  void HandOver();
+  // On the network thread: takes what the main thread handed over, gives back the waiting
+  // transfers it cancelled, and puts the oldest waiting ones into curl as far as there is room.
+  void TakeHandedOver(std::vector<Ended>& out);
+  // Gives the transfer to the network thread, which starts it as soon as curl has room.
+  void HandOver(Transfer& t);
   void Collect();
   void Deliver(std::chrono::steady_clock::time_point deadline);
   // Hands the oldest queued chunk to the chunk handler; false when there was none to hand over.
@@ -178,27 +178,44 @@ ClientState::Ended GiveBack(CURLM* multi, Transfer* t, CURLcode code) {
 
 }  // namespace
 
-// The network thread: starts what the main thread handed over, lets go of what it cancelled,
-// resumes what it drained, and otherwise sleeps in curl until a socket, a curl timer or the
-// main thread (curl_multi_wakeup) wakes it. It never runs the callers' code.
+void HttpClientState::TakeHandedOver(std::vector<Ended>& out) {
+  {
+    std::lock_guard guard(mutex);
+    waiting.insert(waiting.end(), handOver.begin(), handOver.end());
+    handOver.clear();
+  }
+  // A request that went away before its transfer reached curl has nothing in curl to stop.
+  for (auto it = waiting.begin(); it != waiting.end();) {
+    if ((*it)->cancelled.load()) {
+      out.push_back({*it, 0, -1, {}});
+      it = waiting.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  while (running.size() < kMaxInCurl && !waiting.empty()) {
+    Transfer* t = waiting.front();
+    waiting.pop_front();
+    if (curl_multi_add_handle(multi, t->easy) != CURLM_OK) {
+      out.push_back({t, 0, -1, "Could not start the request"});
+      continue;
+    }
+    t->inMulti = true;
+    running.push_back(t);
+  }
+}
+
+// The network thread: starts what the main thread handed over as soon as curl has room, lets go
+// of what it cancelled, resumes what it drained, and otherwise sleeps in curl until a socket, a
+// curl timer or the main thread (curl_multi_wakeup) wakes it. It never runs the callers' code.
 void HttpClientState::NetworkLoop() {
   std::vector<Ended> out;
-  std::vector<Transfer*> added;
   for (;;) {
     {
       std::lock_guard guard(mutex);
       if (stopping) return;
-      added.swap(handOver);
     }
-    for (Transfer* t : added) {
-      if (curl_multi_add_handle(multi, t->easy) != CURLM_OK) {
-        out.push_back({t, 0, -1, "Could not start the request"});
-        continue;
-      }
-      t->inMulti = true;
-      running.push_back(t);
-    }
-    added.clear();
+    TakeHandedOver(out);
     for (std::size_t i = 0; i < running.size();) {
       Transfer* t = running[i];
       CURLcode code = CURLE_OK;
@@ -234,12 +251,15 @@ void HttpClientState::NetworkLoop() {
       out.push_back(GiveBack(multi, t, code));
       std::erase(running, t);
     }
+    const bool roomFreed = !out.empty();
     if (!out.empty()) {
       std::lock_guard guard(mutex);
       for (Ended& e : out) givenBack.push_back(std::move(e));
       out.clear();
       anyGivenBack = true;
     }
+    // Transfers that ended left room in curl: the waiting ones start at once, not after a poll.
+    if (roomFreed && !waiting.empty()) continue;
     curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
   }
 }
@@ -261,25 +281,17 @@ void HttpClientState::StopNetwork() {
   stopping = false;
 }
 
-// Hands the oldest queued transfers to the network thread, as far as this pump's share and
-// curl's room allow.
-void HttpClientState::HandOver() {
-  std::vector<Transfer*> batch;
-  while (batch.size() < kStartsPerPump && handedOver < kMaxInCurl && !queue.empty()) {
-    Transfer* t = queue.front();
-    queue.pop_front();
-    t->queued = false;
-    t->handedOver = true;
-    ++handedOver;
-    batch.push_back(t);
-  }
-  if (batch.empty()) return;
+void HttpClientState::HandOver(Transfer& t) {
+  t.handedOver = true;
+  bool wake = false;
   {
     std::lock_guard guard(mutex);
-    handOver.insert(handOver.end(), batch.begin(), batch.end());
+    // A list that was not empty has woken the thread already, and it takes the whole list.
+    wake = handOver.empty();
+    handOver.push_back(&t);
   }
   StartNetwork();
-  Wake();
+  if (wake) Wake();
 }
 
 void HttpClientState::Collect() {
@@ -292,7 +304,6 @@ void HttpClientState::Collect() {
   }
   for (Ended& e : back) {
     e.transfer->handedOver = false;
-    --handedOver;
     ended.push_back(std::move(e));
   }
 }
@@ -366,7 +377,7 @@ void HttpClientState::Deliver(std::chrono::steady_clock::time_point deadline) {
     const std::size_t count = transfers.size();  // requests sent meanwhile wait for the next pump
     for (std::size_t i = 0; i < count; ++i) {
       Transfer& t = *transfers[i];
-      if (t.owner == nullptr || !t.hasChunkHandler || t.queued) continue;
+      if (t.owner == nullptr || !t.hasChunkHandler) continue;
       if (!DeliverOne(t)) continue;
       moved = true;
       if (std::chrono::steady_clock::now() >= deadline) return;
@@ -405,7 +416,7 @@ void HttpClientState::FinishEnded() {
 void HttpClientState::Reap() {
   if (!reapWanted) return;
   reapWanted = false;
-  std::erase_if(transfers, [](const auto& t) { return t->owner == nullptr && !t->handedOver && !t->queued; });
+  std::erase_if(transfers, [](const auto& t) { return t->owner == nullptr && !t->handedOver; });
 }
 
 void HttpClientState::Pump() {
@@ -413,11 +424,10 @@ void HttpClientState::Pump() {
   if (s.transfers.empty() || s.pumping) return;
   s.pumping = true;
   const auto deadline = std::chrono::steady_clock::now() + s.budget;
-  s.HandOver();
   s.Collect();
   // Progress of the bodies that go to memory or a file, which the network thread takes alone.
   for (auto& t : s.transfers) {
-    if (t->owner == nullptr || t->queued || t->hasChunkHandler) continue;
+    if (t->owner == nullptr || t->hasChunkHandler) continue;
     t->owner->downloaded_ = t->accepted.load(std::memory_order_relaxed);
   }
   s.Deliver(deadline);
@@ -434,11 +444,10 @@ void HttpClientState::Start(HttpRequest& request) {
     request.EndWithError("Could not set up the request");
     return;
   }
-  // The network thread takes it in a pump.
-  transfer->queued = true;
-  s.queue.push_back(transfer.get());
-  request.transfer_ = transfer.get();
+  Transfer& t = *transfer;
+  request.transfer_ = &t;
   s.transfers.push_back(std::move(transfer));
+  s.HandOver(t);
 }
 
 void HttpClientState::Stop(HttpRequest& request) {
@@ -447,14 +456,8 @@ void HttpClientState::Stop(HttpRequest& request) {
   if (t == nullptr) return;
   request.transfer_ = nullptr;
   t->owner = nullptr;
-  const bool neverHandedOver = t->queued;
-  if (neverHandedOver) {
-    std::erase(s.queue, t);
-    t->queued = false;
-  }
+  // The network thread gives it back at its next turn; a pump lets it go then.
   s.Cancel(*t);
-  // Let go of at once where nothing else can still see it; the others go in the next pump.
-  if (neverHandedOver && !s.pumping) std::erase_if(s.transfers, [t](const auto& p) { return p.get() == t; });
 }
 
 void HttpClientState::AbortAll() {

@@ -1,9 +1,9 @@
 #pragma once
 // The engine's HTTP client: every HttpRequest in flight shares one libcurl multi handle, which
 // the client's network thread runs: it moves the bytes, writes bodies to their output files and
-// collects bodies held in memory, and never calls the callers' code. Pump() brings the main
-// thread up to date: it hands sent requests to the network thread, calls the chunk handlers with
-// what arrived, and finishes the requests that ended, so every callback and every completion
+// collects bodies held in memory, and never calls the callers' code; a sent request goes to it at
+// once. Pump() brings the main thread up to date: it calls the chunk handlers with what arrived,
+// and finishes the requests that ended, so every callback and every completion
 // happens in a pump, on the main thread. The first request installs Pump() as a frame hook
 // (engine/core/FrameHooks.h), so the frame loop pumps once per frame and the main thread never
 // blocks on the network; code without a frame loop (a plain test) calls Pump() in a loop of its
@@ -20,8 +20,8 @@ class HttpRequest;
 
 class HttpClient {
  public:
-  // Hands sent requests to the network thread (at most 16 a pump, and connections are capped:
-  // docs/http-client.md), hands each chunk handler the chunks that arrived since the last pump,
+  // Hands each chunk handler the chunks that arrived since the last pump (sent requests are
+  // already on the network thread, and connections are capped: docs/http-client.md),
   // and finishes the requests whose transfer ended, in the order they ended. It never waits for
   // the network. Chunk handlers get their chunks for about the pump budget; what is left waits
   // for the next pump, and a transfer whose handler falls behind by 1 MiB is held (its socket

@@ -3,9 +3,9 @@
 //
 // Life of a request, all on the thread that pumps the client (the main thread):
 //   1. construct it (GET, or POST with a raw body) and set its options;
-//   2. Send() hands it to the client; nothing blocks. The next HttpClient::Pump() (the frame loop
-//      runs one per frame) hands it to the client's network thread, which moves its bytes;
-//   3. the pumps show its progress and call its chunk handler; IsDone() turns true in the pump
+//   2. Send() hands it to the client's network thread, which moves its bytes; nothing blocks;
+//   3. the pumps (HttpClient::Pump(), one per frame in the frame loop) show its progress and call
+//      its chunk handler; IsDone() turns true in the pump
 //      that finishes it, and Response() is then final.
 // The request and everything it calls (chunk handler, back-pressure) stay on the main thread.
 // Destroying a request that is still in flight aborts its transfer. A request is sent at most

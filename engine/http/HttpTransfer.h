@@ -28,7 +28,6 @@ struct HttpRequest::Transfer {
   HttpRequest* owner = nullptr;
   HttpRequest::ChunkHandler chunkHandler;
   HttpRequest::Backlogged backlogged;
-  bool queued = false;      // waiting in the client's queue, not yet handed to the network thread
   bool handedOver = false;  // given to the network thread, which has not given it back yet
 
   // --- Fixed before the transfer starts; read by either thread.

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "engine/http/HttpClient.h"
 #include "engine/http/HttpRequest.h"
@@ -43,9 +45,8 @@ TEST_F(HttpThreadTest, TheBodyReachesItsFileBetweenPumpsAndTheRequestEndsInAPump
   const fs::path out = Scratch() / "big";
   auto request = HttpRequest::Get(server_.Url("/big"));
   request->SetOutputFile(out);
-  request->Send();
-  HttpClient::Pump();  // hands it to the network thread
-  // Within a write buffer of the whole body, with no further pump.
+  request->Send();  // hands it to the network thread at once
+  // Within a write buffer of the whole body, with no pump at all.
   ASSERT_TRUE(WaitWithoutPumping([&] {
     std::error_code ec;
     return fs::file_size(out, ec) + 64 * 1024 >= kBig && !ec;
@@ -90,6 +91,44 @@ TEST_F(HttpThreadTest, ChunkHandlersAndBackPressureRunOnThePumpingThreadInsideTh
   EXPECT_TRUE(httptest::SameBytes(received, httptest::Pattern(kBig)));
 }
 
+// More requests than curl takes at once, a few of them aborted at once: the network thread starts
+// the others as room frees up, with no pump, and the pumps then end them.
+TEST_F(HttpThreadTest, RequestsBeyondCurlsRoomStartWithoutAPump) {
+  constexpr int kCount = 80;
+  constexpr std::size_t kSize = 8u << 10;
+  for (int i = 0; i < kCount; ++i) server_.AddFile("/s" + std::to_string(i), httptest::Pattern(kSize, i));
+  auto out = [&](int i) { return Scratch() / ("s" + std::to_string(i)); };
+  auto aborted = [](int i) { return i % 20 == 19; };
+  std::vector<std::unique_ptr<HttpRequest>> requests;
+  for (int i = 0; i < kCount; ++i) {
+    requests.push_back(HttpRequest::Get(server_.Url("/s" + std::to_string(i))));
+    requests.back()->SetOutputFile(out(i));
+    requests.back()->Send();
+    if (aborted(i)) requests.back()->Abort();
+  }
+  ASSERT_TRUE(WaitWithoutPumping([&] {
+    for (int i = 0; i < kCount; ++i) {
+      std::error_code ec;
+      if (!aborted(i) && (fs::file_size(out(i), ec) != kSize || ec)) return false;
+    }
+    return true;
+  }));
+  for (int i = 0; i < kCount; ++i) EXPECT_EQ(requests[i]->IsDone(), aborted(i)) << i;
+
+  ASSERT_TRUE(httptest::PumpUntil([&] { return HttpClient::ActiveCount() == 0; }));
+  for (int i = 0; i < kCount; ++i) {
+    SCOPED_TRACE(i);
+    const auto& r = requests[i]->Response();
+    if (aborted(i)) {
+      EXPECT_EQ(r.error, "Request aborted");
+      EXPECT_FALSE(fs::exists(out(i)));
+      continue;
+    }
+    ASSERT_TRUE(r.succeeded) << r.error;
+    EXPECT_TRUE(httptest::SameBytes(httptest::ReadFile(out(i)), httptest::Pattern(kSize, i)));
+  }
+}
+
 // The network thread has the whole body in the file before the handler sees the last chunk: a
 // handler that fails then still fails the request and takes the file away.
 TEST_F(HttpThreadTest, AHandlerFailingOnTheLastChunkLeavesNoFile) {
@@ -121,7 +160,7 @@ TEST_F(HttpThreadTest, AResetWithTransfersInFlightAbortsThemAndTheNextRequestSti
   streamed->Send();
   toFile->Send();
   ASSERT_TRUE(httptest::PumpUntil([&] { return chunks > 0 && fs::exists(Scratch() / "partial"); }));
-  waiting->Send();  // still in the client's queue
+  waiting->Send();  // not yet at its server, most likely
 
   HttpClient::ResetForTests();
   for (auto* r : {streamed.get(), toFile.get(), waiting.get()}) {
