@@ -2,14 +2,19 @@
 // error while the old set stays in force, or, when the failure comes after the commit point, with
 // true and the new set; either way the next update brings the data folder to the remote set.
 #include <gtest/gtest.h>
+#include <linux/magic.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/vfs.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
+#include "engine/core/WorkerPool.h"
 #include "tests/Package/PackageUpdaterFixture.h"
 
 namespace Wrenfel::Package::testing {
@@ -47,17 +52,46 @@ class PackageUpdaterDiskTest : public PackageUpdaterTest {
     PackageUpdaterTest::TearDown();
   }
 
-  // A tmpfs of this size over the data folder, in a mount namespace of this test's own.
-  bool MountSmallDisk(size_t bytes) {
+  // A tmpfs of this size over the data folder, in a mount namespace of this test's own. Empty
+  // when it cannot be had; then the reason.
+  std::string MountSmallDisk(size_t bytes) {
     if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-      return false;
+      return std::string("no mount namespace here: ") + std::strerror(errno);
     std::string size = "size=" + std::to_string(bytes);
     mounted_ = ::mount("tmpfs", DataFolder().c_str(), "tmpfs", 0, size.c_str()) == 0;
-    return mounted_;
+    if (!mounted_) return std::string("no tmpfs here: ") + std::strerror(errno);
+    // Threads that were running before the unshare keep the old namespace: when the worker pool's
+    // were (earlier tests in this process), they would write the packages to the real disk.
+    if (!WorkersSeeTheSmallDisk()) return "the worker threads run outside this test's mount namespace";
+    return {};
   }
 
-  // Fills what is left of the disk that holds the folder.
+  static bool OnSmallDisk(const fs::path& folder) {
+    struct statfs disk {};
+    return ::statfs(folder.c_str(), &disk) == 0 &&
+           disk.f_type == static_cast<decltype(disk.f_type)>(TMPFS_MAGIC) &&
+           static_cast<uint64_t>(disk.f_blocks) * disk.f_bsize <= (uint64_t{64} << 20);
+  }
+
+  bool WorkersSeeTheSmallDisk() const {
+    std::atomic<bool> outside = false;
+    const fs::path folder = DataFolder();
+    for (unsigned i = 0; i < engine::WorkerPool::ThreadCount() * 4; ++i)
+      engine::WorkerPool::Post([&outside, folder] {
+        if (!OnSmallDisk(folder)) outside = true;
+      });
+    engine::WorkerPool::WaitIdle();
+    return !outside;
+  }
+
+  // Fills what is left of the small disk that holds the folder; never a disk larger than 64 MiB.
   static void FillDisk(const fs::path& folder) {
+    struct statfs disk {};
+    ASSERT_EQ(::statfs(folder.c_str(), &disk), 0) << std::strerror(errno);
+    ASSERT_EQ(disk.f_type, static_cast<decltype(disk.f_type)>(TMPFS_MAGIC))
+        << folder << " is not on the test's tmpfs";
+    ASSERT_LE(static_cast<uint64_t>(disk.f_blocks) * disk.f_bsize, uint64_t{64} << 20)
+        << folder << " is on a large disk";
     std::FILE* ballast = std::fopen((folder / "ballast").c_str(), "wb");
     ASSERT_NE(ballast, nullptr);
     std::setvbuf(ballast, nullptr, _IONBF, 0);
@@ -74,7 +108,7 @@ class PackageUpdaterDiskTest : public PackageUpdaterTest {
 };
 
 TEST_F(PackageUpdaterDiskTest, AFullDiskKeepsTheOldSetInForce) {
-  if (!MountSmallDisk(2 << 20)) GTEST_SKIP() << "no mount namespace here: " << std::strerror(errno);
+  if (const std::string missing = MountSmallDisk(2 << 20); !missing.empty()) GTEST_SKIP() << missing;
   for (std::string moment : {"during the downloads", "at the manifest write"}) {
     SCOPED_TRACE(moment);
     Pack::PackSummary local = Install(oldFiles_, "1.4.2.1");
