@@ -100,6 +100,27 @@ function(wrenfel_test target)
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
 endfunction()
 
+# wrenfel_jvm_test(<target> SOURCES ... [LIBS ...] [JAR <file name> JAR_TARGET <target>])
+#   A GoogleTest program that starts the JVM: its tests carry the CTest label "jvm" and the JVM
+#   environment above. JAR names the tests' own jar in WRENFEL_JAR_DIR (WRENFEL_TEST_JAR in the
+#   code), built by JAR_TARGET.
+function(wrenfel_jvm_test target)
+  cmake_parse_arguments(ARG "" "JAR;JAR_TARGET" "SOURCES;LIBS" ${ARGN})
+  add_executable(${target} ${ARG_SOURCES})
+  target_link_libraries(${target} PRIVATE wrenfel_common GTest::gtest GTest::gmock GTest::gtest_main ${ARG_LIBS})
+  target_compile_definitions(${target} PRIVATE
+    WRENFEL_SOURCE_DIR="${PROJECT_SOURCE_DIR}" WRENFEL_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  if(ARG_JAR)
+    target_compile_definitions(${target} PRIVATE WRENFEL_TEST_JAR="${WRENFEL_JAR_DIR}/${ARG_JAR}")
+  endif()
+  if(ARG_JAR_TARGET)
+    add_dependencies(${target} ${ARG_JAR_TARGET})
+  endif()
+  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+    PROPERTIES LABELS jvm ENVIRONMENT "${WRENFEL_JVM_TEST_ENVIRONMENT}")
+endfunction()
+
 # wrenfel_bench(<target> SOURCES ... [LIBS ...])
 #   A Google Benchmark program; it measures us and its anchor in the same run and ends with
 #   "ratio: ..." lines. Benchmarks are never part of the test run.

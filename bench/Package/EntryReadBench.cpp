@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "BenchRatio.h"
+#include "LibzipAnchor.h"
 #include "Package/PackageArchive.h"
 #include "Package/PackageFile.h"
 #include "Package/PathHash.h"
@@ -83,15 +84,6 @@ const Archive& Opens() {
   return archive;
 }
 
-zip_t* LibzipOpen(const std::vector<uint8_t>& bytes) {
-  zip_error_t error;
-  zip_error_init(&error);
-  zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
-  zip_t* archive = zip_open_from_source(source, ZIP_RDONLY, &error);
-  zip_error_fini(&error);
-  return archive;
-}
-
 void BM_StoreEntryReads(benchmark::State& state) {
   const Archive& a = Reads();
   auto buffer = Package::AllocatePackageBuffer(a.bytes.size());
@@ -104,26 +96,8 @@ void BM_StoreEntryReads(benchmark::State& state) {
 
 void BM_LibzipEntryReads(benchmark::State& state) {
   const Archive& a = Reads();
-  zip_t* archive = LibzipOpen(a.bytes);
-  const zip_int64_t count = zip_get_num_entries(archive, 0);
-  for (auto _ : state) {
-    for (zip_int64_t i = 0; i < count; ++i) {
-      zip_stat_t stat;
-      zip_stat_index(archive, static_cast<zip_uint64_t>(i), 0, &stat);
-      std::vector<uint8_t> data(stat.size);
-      zip_file_t* file = zip_fopen_index(archive, static_cast<zip_uint64_t>(i), 0);
-      zip_uint64_t done = 0;
-      while (done < stat.size) {
-        const zip_int64_t got = zip_fread(file, data.data() + done, stat.size - done);
-        if (got <= 0) break;
-        done += static_cast<zip_uint64_t>(got);
-      }
-      uint8_t end;
-      zip_fread(file, &end, 1);  // to the end of the stream, where libzip checks the CRC
-      zip_fclose(file);
-      benchmark::DoNotOptimize(data.data());
-    }
-  }
+  zip_t* archive = bench::LibzipOpen(a.bytes);
+  for (auto _ : state) bench::LibzipReadEveryEntry(archive);
   zip_discard(archive);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * a.contentBytes));
 }
@@ -139,7 +113,7 @@ void BM_StoreOpen100k(benchmark::State& state) {
 void BM_LibzipOpen100k(benchmark::State& state) {
   const Archive& a = Opens();
   for (auto _ : state) {
-    zip_t* archive = LibzipOpen(a.bytes);
+    zip_t* archive = bench::LibzipOpen(a.bytes);
     const zip_int64_t count = zip_get_num_entries(archive, 0);
     std::unordered_set<std::string_view> seen;
     seen.reserve(static_cast<size_t>(count));

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "BenchRatio.h"
+#include "LibzipAnchor.h"
 #include "Package/PackageConfig.h"
 #include "Package/PackageLoader.h"
 #include "Package/PathHash.h"
@@ -225,31 +226,9 @@ void BM_PackageReadAll(benchmark::State& state) {
 
 void BM_LibzipReadAll(benchmark::State& state) {
   Fixture& f = Get();
-  zip_error_t error;
-  zip_error_init(&error);
-  zip_source_t* source = zip_source_buffer_create(f.plain.data(), f.plain.size(), 0, &error);
-  zip_t* archive = zip_open_from_source(source, ZIP_RDONLY, &error);
-  const zip_int64_t count = zip_get_num_entries(archive, 0);
-  for (auto _ : state) {
-    for (zip_int64_t i = 0; i < count; ++i) {
-      zip_stat_t stat;
-      zip_stat_index(archive, static_cast<zip_uint64_t>(i), 0, &stat);
-      std::vector<uint8_t> data(stat.size);
-      zip_file_t* file = zip_fopen_index(archive, static_cast<zip_uint64_t>(i), 0);
-      zip_uint64_t done = 0;
-      while (done < stat.size) {
-        const zip_int64_t got = zip_fread(file, data.data() + done, stat.size - done);
-        if (got <= 0) break;
-        done += static_cast<zip_uint64_t>(got);
-      }
-      uint8_t end;
-      zip_fread(file, &end, 1);  // to the end of the stream, where libzip checks the CRC
-      zip_fclose(file);
-      benchmark::DoNotOptimize(data.data());
-    }
-  }
+  zip_t* archive = bench::LibzipOpen(f.plain);
+  for (auto _ : state) bench::LibzipReadEveryEntry(archive);
   zip_discard(archive);
-  zip_error_fini(&error);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * f.contentBytes));
 }
 
