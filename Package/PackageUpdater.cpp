@@ -103,7 +103,8 @@ void StepProgress(int count) {
 // --- Downloads ------------------------------------------------------------------------------------
 
 engine::Task<> PackageUpdater::DownloadWithRetry(std::string url, ReportDownload reportDownload,
-                                                 PackageUpdaterSink* sink, uint64_t maxBytes) {
+                                                 std::shared_ptr<PackageUpdaterSink> sink,
+                                                 uint64_t maxBytes) {
   int attempts = PackageConfig::DownloadRetryCount;
   for (;;) {
     auto request = engine::HttpRequest::Get(url);
@@ -111,28 +112,20 @@ engine::Task<> PackageUpdater::DownloadWithRetry(std::string url, ReportDownload
     request->SetMaxBodyBytes(maxBytes);
     if (sink != nullptr) {
       sink->Begin();
-      request->SetChunkHandler([sink](std::span<const uint8_t> chunk) { sink->Write(chunk); });
-      request->SetBacklogged([sink] { return sink->Backlogged(); });
+      request->SetBodySink(sink);
     }
     co_await *request;
     engine::HttpResponse response = request->TakeResponse();
     request.reset();
 
     std::string error = response.error;
+    // A successful request ends once its sink has ended: the file is closed and its digest known.
     if (response.succeeded && sink != nullptr) {
       std::exception_ptr failure;
       try {
-        sink->Finish();
+        sink->Complete();
       } catch (...) {
         failure = std::current_exception();
-      }
-      if (!failure) {
-        co_await engine::Until([sink] { return sink->Finished(); });
-        try {
-          sink->Complete();
-        } catch (...) {
-          failure = std::current_exception();
-        }
       }
       if (failure) {
         response.succeeded = false;
@@ -156,7 +149,7 @@ engine::Task<> PackageUpdater::DownloadWithRetry(std::string url, ReportDownload
 }
 
 engine::Task<> PackageUpdater::DownloadFile(std::string filePath, ReportDownload reportDownload,
-                                            uint64_t maxBytes, PackageUpdaterSink* sink) {
+                                            uint64_t maxBytes, std::shared_ptr<PackageUpdaterSink> sink) {
   // The list must not change during an update; a copy keeps a change from pulling it away under
   // the walk all the same.
   const std::vector<std::string> bases = PackageConfig::UpdateUrl;
@@ -182,10 +175,10 @@ engine::Task<> PackageUpdater::DownloadPackage(std::string packagePath, std::str
     fs::create_directories(fs::path(packageTemp).parent_path());
     // The bytes are digested as they arrive; an attempt whose digest is not the expected one
     // fails and is retried, so a damaged download never reaches the commit.
-    PackageUpdaterSink sink(packageTemp, expectedHash);
+    auto sink = std::make_shared<PackageUpdaterSink>(packageTemp, expectedHash);
     co_await DownloadFile(
         packagePath, [&success](engine::HttpResponse&) { success = true; }, PackageConfig::MaxPackageBytes,
-        &sink);
+        sink);
   } catch (...) {
     error = std::current_exception();
     success = false;

@@ -38,6 +38,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -75,16 +76,17 @@ class PackageUpdater {
                                           std::optional<std::vector<std::string>>)>;
 
   // The download layer. With a sink, the body of a successful answer goes there as it arrives
-  // instead of into the response.
+  // instead of into the response (on the HTTP client's network thread; the request keeps the
+  // sink alive while its transfer runs).
   //
   // One address, attempted PackageConfig::DownloadRetryCount times (at least once) with a
   // one-frame pause between attempts. Reports once on success, never on failure.
   // A body over maxBytes fails the attempt.
   static engine::Task<> DownloadWithRetry(std::string url, ReportDownload reportDownload,
-                                          PackageUpdaterSink* sink, uint64_t maxBytes);
+                                          std::shared_ptr<PackageUpdaterSink> sink, uint64_t maxBytes);
   // A path relative to the update bases, tried against each base in order until one delivers.
   static engine::Task<> DownloadFile(std::string filePath, ReportDownload reportDownload, uint64_t maxBytes,
-                                     PackageUpdaterSink* sink = nullptr);
+                                     std::shared_ptr<PackageUpdaterSink> sink = nullptr);
   // One package file into packageTemp; reports exactly once, true when the file was stored and
   // its MD5 is expectedHash.
   static engine::Task<> DownloadPackage(std::string packagePath, std::string packageTemp,

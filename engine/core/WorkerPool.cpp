@@ -44,7 +44,7 @@ class Pool {
     quit_ = false;
   }
 
-  static unsigned Count() { return std::clamp(std::thread::hardware_concurrency() / 4, 2u, 4u); }
+  static unsigned Count() { return std::clamp(std::thread::hardware_concurrency() / 2, 2u, 8u); }
 
  private:
   // With the lock held.
@@ -129,6 +129,15 @@ void WorkerStrand::Cancel() {
   std::unique_lock lock(state_->mutex);
   state_->jobs.clear();
   state_->idle.wait(lock, [this] { return !state_->running; });
+}
+
+void WorkerStrand::Abandon() {
+  {
+    std::lock_guard lock(state_->mutex);
+    state_->jobs.clear();
+  }
+  // The pool job that runs the old state holds it until it is done.
+  state_ = std::make_shared<State>();
 }
 
 void WorkerStrand::Wait() {

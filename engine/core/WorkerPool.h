@@ -24,7 +24,8 @@ class WorkerPool {
 
   // Runs the job on a worker thread, in no particular order with other jobs.
   static void Post(Job job);
-  // How many threads the pool runs (a few, leaving the main thread its core).
+  // How many threads the pool runs: half the processors (2 to 8), leaving the rest to the main
+  // thread, the network threads and the rest of the process.
   static unsigned ThreadCount();
   // Waits until no posted job is queued or running.
   static void WaitIdle();
@@ -46,6 +47,9 @@ class WorkerStrand {
   void Post(WorkerPool::Job job);
   // Drops the jobs not started yet and waits for the one running, if any.
   void Cancel();
+  // Drops the jobs not started yet without waiting: for an owner that knows the job still running,
+  // if any, no longer touches it (its last step was to say so). The strand is empty afterwards.
+  void Abandon();
   // Waits until every job posted so far has run.
   void Wait();
 

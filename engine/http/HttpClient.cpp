@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <deque>
 #include <memory>
@@ -23,13 +24,15 @@ namespace engine {
 // The client's process-wide state; a friend of HttpRequest so the pump can finish requests.
 //
 // Threads: the main thread owns the requests, the transfers' list and queue, and everything that
-// calls the callers' code. The network thread owns the multi handle and the transfers it was
-// handed, until it gives them back; it sees nothing else. Between the two go the hand-over and
-// give-back lists under `mutex`, and each transfer's flags and sinks (HttpTransfer.h).
+// calls the callers' code. The network threads (two lanes, each with its own multi handle, so
+// that the kernel's work for many fast transfers is spread over two cores) own the transfers they
+// were handed, until they give them back; they see nothing else. Between the main thread and a
+// lane go the lane's hand-over and give-back lists under its mutex, and each transfer's flags and
+// sinks (HttpTransfer.h).
 struct HttpClientState {
   using Transfer = HttpRequest::Transfer;
 
-  // A transfer the network thread has given back, with how it ended there.
+  // A transfer a network thread has given back, with how it ended there.
   struct Ended {
     Transfer* transfer = nullptr;
     long status = 0;
@@ -37,7 +40,56 @@ struct HttpClientState {
     std::string error;  // the transport's error, empty when curl completed the transfer
   };
 
-  CURLM* multi = nullptr;
+  static constexpr std::size_t kLanes = 2;
+  static constexpr std::chrono::microseconds kDefaultBudget{4000};
+  // Per lane: curl holds at most this many transfers at a time (the others wait in the lane, so a
+  // flood of requests does not open a socket each), and the connections open at once, to one
+  // host, and kept idle for reuse. The client's caps are these times kLanes.
+  static constexpr std::size_t kMaxInCurl = 16;
+  static constexpr long kMaxConnections = 16;
+  static constexpr long kMaxHostConnections = 8;
+  static constexpr long kMaxIdleConnections = 8;
+
+  // One network thread and its multi handle.
+  struct Lane {
+    CURLM* multi = nullptr;
+    std::atomic<bool>* anyGivenBack = nullptr;  // the client's: something was given back
+
+    // --- Main thread.
+    std::size_t load = 0;  // transfers handed over and not yet given back
+
+    // --- Shared, under `mutex`.
+    std::mutex mutex;
+    std::vector<Transfer*> handOver;  // sent, not yet taken by the network thread, oldest first
+    std::vector<Ended> givenBack;
+    bool stopping = false;
+    std::thread thread;
+
+    // --- Network thread (and the main thread once it is joined).
+    // Taken over and waiting for room in curl, oldest first.
+    std::deque<Transfer*> waiting;
+    std::vector<Transfer*> running;
+
+    void Loop();
+    // Takes what the main thread handed over, gives back the waiting transfers it cancelled, and
+    // puts the oldest waiting ones into curl as far as there is room.
+    void TakeHandedOver(std::vector<Ended>& out);
+    void Start() {
+      if (!thread.joinable()) thread = std::thread([this] { Loop(); });
+    }
+    // Asks the network thread to stop and waits for it; the main thread owns everything then.
+    void Stop();
+    void Wake() {
+      if (multi != nullptr) curl_multi_wakeup(multi);
+    }
+    void Clear() {
+      handOver.clear();
+      givenBack.clear();
+      waiting.clear();
+      running.clear();
+      load = 0;
+    }
+  };
 
   // --- Main thread.
   std::vector<std::unique_ptr<Transfer>> transfers;
@@ -50,27 +102,10 @@ struct HttpClientState {
   bool pumping = false;
   // Some transfer lost its request since the last reap.
   bool reapWanted = false;
+  bool lanesReady = false;
 
-  // --- Shared, under `mutex`.
-  std::mutex mutex;
-  std::vector<Transfer*> handOver;  // sent, not yet taken by the network thread, oldest first
-  std::vector<Ended> givenBack;
-  std::atomic<bool> anyGivenBack{false};  // givenBack has something: a pump need not lock to see
-  bool stopping = false;
-  std::thread network;
-
-  // --- Network thread (and the main thread once it is joined).
-  // Taken over and waiting for room in curl, oldest first: curl holds at most kMaxInCurl at a
-  // time, so a flood of requests does not open a socket each.
-  std::deque<Transfer*> waiting;
-  std::vector<Transfer*> running;
-
-  static constexpr std::chrono::microseconds kDefaultBudget{4000};
-  static constexpr std::size_t kMaxInCurl = 32;
-  // Connections: open at once, to one host, and kept idle for reuse.
-  static constexpr long kMaxConnections = 32;
-  static constexpr long kMaxHostConnections = 16;
-  static constexpr long kMaxIdleConnections = 16;
+  std::array<Lane, kLanes> lanes;
+  std::atomic<bool> anyGivenBack{false};  // some lane gave something back: a pump need not lock to see
 
   ~HttpClientState() {
     StopNetwork();
@@ -78,7 +113,10 @@ struct HttpClientState {
       if (t->owner != nullptr) t->owner->transfer_ = nullptr;
     }
     DropAll();
-    if (multi != nullptr) curl_multi_cleanup(multi);
+    for (Lane& lane : lanes) {
+      WakeTarget(lane).store(nullptr);
+      if (lane.multi != nullptr) curl_multi_cleanup(lane.multi);
+    }
   }
 
   // The libcurl backend.
@@ -88,31 +126,26 @@ struct HttpClientState {
   static void AbortAll();
   static std::size_t ActiveCount();
 
-  void NetworkLoop();
-  void StartNetwork();
-  // Asks the network thread to stop and waits for it; the main thread owns everything then.
-  void StopNetwork();
-  void Wake() {
-    if (multi != nullptr) curl_multi_wakeup(multi);
+  // Makes the lanes' multi handles once; false when curl could not.
+  bool ReadyLanes();
+  void StopNetwork() {
+    for (Lane& lane : lanes) lane.Stop();
   }
-  // Lets every transfer go; only with the network thread stopped.
+  // A lane's multi handle for wake-ups from other threads (a body sink with room again).
+  static std::atomic<CURLM*>& WakeTarget(const Lane& lane);
+  // Lets every transfer go; only with the network threads stopped.
   void DropAll() {
     for (auto& t : transfers) {
-      if (t->inMulti) curl_multi_remove_handle(multi, t->easy);
+      if (t->inMulti) curl_multi_remove_handle(lanes[t->lane].multi, t->easy);
       t->inMulti = false;
     }
     transfers.clear();
     ended.clear();
-    handOver.clear();
-    givenBack.clear();
-    waiting.clear();
-    running.clear();
+    for (Lane& lane : lanes) lane.Clear();
   }
 
-  // On the network thread: takes what the main thread handed over, gives back the waiting
-  // transfers it cancelled, and puts the oldest waiting ones into curl as far as there is room.
-  void TakeHandedOver(std::vector<Ended>& out);
-  // Gives the transfer to the network thread, which starts it as soon as curl has room.
+  // Gives the transfer to the least loaded lane, whose network thread starts it as soon as curl
+  // has room.
   void HandOver(Transfer& t);
   void Collect();
   void Deliver(std::chrono::steady_clock::time_point deadline);
@@ -142,22 +175,7 @@ ClientState& State() {
   return state;
 }
 
-CURLM* Multi() {
-  static std::once_flag global;
-  std::call_once(global, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-  ClientState& s = State();
-  if (s.multi == nullptr) {
-    s.multi = curl_multi_init();
-    if (s.multi != nullptr) {
-      curl_multi_setopt(s.multi, CURLMOPT_MAX_TOTAL_CONNECTIONS, ClientState::kMaxConnections);
-      curl_multi_setopt(s.multi, CURLMOPT_MAX_HOST_CONNECTIONS, ClientState::kMaxHostConnections);
-      curl_multi_setopt(s.multi, CURLMOPT_MAXCONNECTS, ClientState::kMaxIdleConnections);
-    }
-  }
-  return s.multi;
-}
-
-// On the network thread: takes the transfer out of curl, with how curl ended it.
+// On a network thread: takes the transfer out of curl, with how curl ended it.
 ClientState::Ended GiveBack(CURLM* multi, Transfer* t, CURLcode code) {
   ClientState::Ended e;
   e.transfer = t;
@@ -178,7 +196,31 @@ ClientState::Ended GiveBack(CURLM* multi, Transfer* t, CURLcode code) {
 
 }  // namespace
 
-void HttpClientState::TakeHandedOver(std::vector<Ended>& out) {
+std::atomic<CURLM*>& HttpClientState::WakeTarget(const Lane& lane) {
+  static std::array<std::atomic<CURLM*>, kLanes> targets{};
+  return targets[static_cast<std::size_t>(&lane - State().lanes.data())];
+}
+
+bool HttpClientState::ReadyLanes() {
+  if (lanesReady) return true;
+  static std::once_flag global;
+  std::call_once(global, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+  for (Lane& lane : lanes) {
+    if (lane.multi == nullptr) {
+      lane.multi = curl_multi_init();
+      if (lane.multi == nullptr) return false;
+      curl_multi_setopt(lane.multi, CURLMOPT_MAX_TOTAL_CONNECTIONS, kMaxConnections);
+      curl_multi_setopt(lane.multi, CURLMOPT_MAX_HOST_CONNECTIONS, kMaxHostConnections);
+      curl_multi_setopt(lane.multi, CURLMOPT_MAXCONNECTS, kMaxIdleConnections);
+      lane.anyGivenBack = &anyGivenBack;
+      WakeTarget(lane).store(lane.multi);
+    }
+  }
+  lanesReady = true;
+  return true;
+}
+
+void HttpClientState::Lane::TakeHandedOver(std::vector<Ended>& out) {
   {
     std::lock_guard guard(mutex);
     waiting.insert(waiting.end(), handOver.begin(), handOver.end());
@@ -205,10 +247,10 @@ void HttpClientState::TakeHandedOver(std::vector<Ended>& out) {
   }
 }
 
-// The network thread: starts what the main thread handed over as soon as curl has room, lets go
-// of what it cancelled, resumes what it drained, and otherwise sleeps in curl until a socket, a
-// curl timer or the main thread (curl_multi_wakeup) wakes it. It never runs the callers' code.
-void HttpClientState::NetworkLoop() {
+// A network thread: starts what the main thread handed over as soon as curl has room, lets go of
+// what it cancelled, resumes what was drained, and otherwise sleeps in curl until a socket, a curl
+// timer or another thread (curl_multi_wakeup) wakes it. It never runs the callers' code.
+void HttpClientState::Lane::Loop() {
   std::vector<Ended> out;
   for (;;) {
     {
@@ -219,6 +261,11 @@ void HttpClientState::NetworkLoop() {
     for (std::size_t i = 0; i < running.size();) {
       Transfer* t = running[i];
       CURLcode code = CURLE_OK;
+      if (t->bodySink) {
+        // A held transfer goes on once its body sink has room (the sink wakes this thread then).
+        std::lock_guard guard(t->lock);
+        if (t->paused && !t->cancelled.load() && !t->bodySink->Full()) t->resumeWanted = true;
+      }
       if (!t->cancelled.load() && t->resumeWanted.exchange(false)) {
         {
           std::lock_guard guard(t->lock);
@@ -256,7 +303,7 @@ void HttpClientState::NetworkLoop() {
       std::lock_guard guard(mutex);
       for (Ended& e : out) givenBack.push_back(std::move(e));
       out.clear();
-      anyGivenBack = true;
+      anyGivenBack->store(true);
     }
     // Transfers that ended left room in curl: the waiting ones start at once, not after a poll.
     if (roomFreed && !waiting.empty()) continue;
@@ -264,47 +311,53 @@ void HttpClientState::NetworkLoop() {
   }
 }
 
-void HttpClientState::StartNetwork() {
-  if (network.joinable()) return;
-  network = std::thread([this] { NetworkLoop(); });
-}
-
-void HttpClientState::StopNetwork() {
-  if (!network.joinable()) return;
+void HttpClientState::Lane::Stop() {
+  if (!thread.joinable()) return;
   {
     std::lock_guard guard(mutex);
     stopping = true;
   }
   Wake();
-  network.join();
+  thread.join();
   std::lock_guard guard(mutex);
   stopping = false;
 }
 
 void HttpClientState::HandOver(Transfer& t) {
+  std::size_t chosen = 0;
+  for (std::size_t i = 1; i < kLanes; ++i)
+    if (lanes[i].load < lanes[chosen].load) chosen = i;
+  Lane& lane = lanes[chosen];
+  t.lane = chosen;
   t.handedOver = true;
+  ++lane.load;
   bool wake = false;
   {
-    std::lock_guard guard(mutex);
+    std::lock_guard guard(lane.mutex);
     // A list that was not empty has woken the thread already, and it takes the whole list.
-    wake = handOver.empty();
-    handOver.push_back(&t);
+    wake = lane.handOver.empty();
+    lane.handOver.push_back(&t);
   }
-  StartNetwork();
-  if (wake) Wake();
+  lane.Start();
+  if (wake) lane.Wake();
 }
 
 void HttpClientState::Collect() {
   if (!anyGivenBack.load()) return;
+  // Cleared first: a lane that gives back after its list was taken raises it again.
+  anyGivenBack = false;
   std::vector<Ended> back;
-  {
-    std::lock_guard guard(mutex);
-    back.swap(givenBack);
-    anyGivenBack = false;
-  }
-  for (Ended& e : back) {
-    e.transfer->handedOver = false;
-    ended.push_back(std::move(e));
+  for (Lane& lane : lanes) {
+    {
+      std::lock_guard guard(lane.mutex);
+      back.swap(lane.givenBack);
+    }
+    for (Ended& e : back) {
+      e.transfer->handedOver = false;
+      --lane.load;
+      ended.push_back(std::move(e));
+    }
+    back.clear();
   }
 }
 
@@ -315,7 +368,7 @@ void HttpClientState::Cancel(Transfer& t) {
     t.DiscardOutput();
   }
   reapWanted = true;
-  if (t.handedOver) Wake();
+  if (t.handedOver) lanes[t.lane].Wake();
 }
 
 void HttpClientState::Fail(Transfer& t, std::string error) {
@@ -363,7 +416,7 @@ bool HttpClientState::DeliverOne(Transfer& t) {
   }
   if (resume) {
     t.resumeWanted = true;
-    Wake();
+    lanes[t.lane].Wake();
   }
   if (!HttpRequest::DeliverChunk(t, chunk)) Fail(t, {});
   return true;
@@ -398,7 +451,7 @@ void HttpClientState::FinishEnded() {
     bool pending = false;
     {
       std::lock_guard guard(t.lock);
-      pending = !t.chunks.empty() && t.writeError.empty();
+      pending = (!t.chunks.empty() && t.writeError.empty()) || (t.sinkEnding && !t.bodySink->Ended());
     }
     if (pending) {
       ++it;
@@ -437,10 +490,9 @@ void HttpClientState::Pump() {
 }
 
 void HttpClientState::Start(HttpRequest& request) {
-  CURLM* multi = Multi();
   ClientState& s = State();
   auto transfer = std::make_unique<Transfer>();
-  if (multi == nullptr || !request.Configure(*transfer, s.caBundle)) {
+  if (!s.ReadyLanes() || !request.Configure(*transfer, s.caBundle)) {
     request.EndWithError("Could not set up the request");
     return;
   }
@@ -486,6 +538,11 @@ std::size_t HttpClientState::ActiveCount() {
   const ClientState& s = State();
   return static_cast<std::size_t>(std::count_if(s.transfers.begin(), s.transfers.end(),
                                                 [](const auto& t) { return t->owner != nullptr; }));
+}
+
+void HttpBodySink::RoomAgain() {
+  for (const HttpClientState::Lane& lane : State().lanes)
+    if (CURLM* multi = HttpClientState::WakeTarget(lane).load()) curl_multi_wakeup(multi);
 }
 
 namespace {

@@ -1,13 +1,13 @@
 #pragma once
-// The engine's HTTP client: every HttpRequest in flight shares one libcurl multi handle, which
-// the client's network thread runs: it moves the bytes, writes bodies to their output files and
-// collects bodies held in memory, and never calls the callers' code; a sent request goes to it at
-// once. Pump() brings the main thread up to date: it calls the chunk handlers with what arrived,
-// and finishes the requests that ended, so every callback and every completion
-// happens in a pump, on the main thread. The first request installs Pump() as a frame hook
-// (engine/core/FrameHooks.h), so the frame loop pumps once per frame and the main thread never
-// blocks on the network; code without a frame loop (a plain test) calls Pump() in a loop of its
-// own. The interface is for the main thread only.
+// The engine's HTTP client: every HttpRequest in flight runs on one of the client's two network
+// threads, each with a libcurl multi handle of its own: they move the bytes, write bodies to their
+// output files, hand them to body sinks and collect bodies held in memory, and never call the
+// callers' code; a sent request goes to one at once. Pump() brings the main thread up to date: it
+// calls the chunk handlers with what arrived, and finishes the requests that ended, so every
+// callback and every completion happens in a pump, on the main thread. The first request installs
+// Pump() as a frame hook (engine/core/FrameHooks.h), so the frame loop pumps once per frame and
+// the main thread never blocks on the network; code without a frame loop (a plain test) calls
+// Pump() in a loop of its own. The interface is for the main thread only.
 #include <chrono>
 #include <cstddef>
 #include <memory>
@@ -21,7 +21,7 @@ class HttpRequest;
 class HttpClient {
  public:
   // Hands each chunk handler the chunks that arrived since the last pump (sent requests are
-  // already on the network thread, and connections are capped: docs/http-client.md),
+  // already on a network thread, and connections are capped: docs/http-client.md),
   // and finishes the requests whose transfer ended, in the order they ended. It never waits for
   // the network. Chunk handlers get their chunks for about the pump budget; what is left waits
   // for the next pump, and a transfer whose handler falls behind by 1 MiB is held (its socket
@@ -45,8 +45,8 @@ class HttpClient {
   // ResetForTests goes back to libcurl.
   static void UseBackend(std::shared_ptr<HttpBackend> backend);
 
-  // Tests only: aborts every request in flight, stops the network thread (the next request starts
-  // it again) and restores the default settings.
+  // Tests only: aborts every request in flight, stops the network threads (the next request starts
+  // them again) and restores the default settings.
   static void ResetForTests();
 
  private:

@@ -137,6 +137,11 @@ void HttpRequest::SetChunkHandler(ChunkHandler handler) {
   chunkHandler_ = std::move(handler);
 }
 
+void HttpRequest::SetBodySink(std::shared_ptr<HttpBodySink> sink) {
+  RequireUnsent("SetBodySink");
+  bodySink_ = std::move(sink);
+}
+
 void HttpRequest::SetMaxBodyBytes(std::uint64_t bytes) {
   RequireUnsent("SetMaxBodyBytes");
   maxBodyBytes_ = bytes;
@@ -177,6 +182,7 @@ void HttpRequest::Attach(Transfer& t) {
   t.hasChunkHandler = static_cast<bool>(chunkHandler_);
   t.chunkHandler = std::move(chunkHandler_);
   t.backlogged = std::move(backlogged_);
+  t.bodySink = std::move(bodySink_);
   t.maxBodyBytes = maxBodyBytes_;
   t.maxErrorBodyBytes = maxErrorBodyBytes_;
 }
@@ -209,7 +215,8 @@ bool HttpRequest::Configure(Transfer& t, const std::string& caBundle) {
   set(curl_easy_setopt(e, CURLOPT_WRITEDATA, &t));
   set(curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &HttpRequest::OnHeader));
   set(curl_easy_setopt(e, CURLOPT_HEADERDATA, &t));
-  set(curl_easy_setopt(e, CURLOPT_BUFFERSIZE, 64L * 1024L));
+  // A body sink takes large downloads: larger reads mean fewer trips through curl and the kernel.
+  set(curl_easy_setopt(e, CURLOPT_BUFFERSIZE, t.bodySink ? 512L * 1024L : 64L * 1024L));
   if (timeoutSeconds_ > 0) set(curl_easy_setopt(e, CURLOPT_TIMEOUT, static_cast<long>(timeoutSeconds_)));
   if (lowSpeedSeconds_ > 0) {
     set(curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L));
@@ -289,7 +296,9 @@ size_t HttpRequest::Body(Transfer& t, char* data, size_t bytes) {
     t.pausable = scheme != nullptr && (strcasecmp(scheme, "http") == 0 || strcasecmp(scheme, "https") == 0);
   }
   std::lock_guard guard(t.lock);
-  if (t.pausable == 1 && t.streaming && t.hasChunkHandler && t.queuedBytes >= Transfer::kMaxQueuedBytes) {
+  if (t.pausable == 1 && t.streaming &&
+      ((t.hasChunkHandler && t.queuedBytes >= Transfer::kMaxQueuedBytes) ||
+       (t.bodySink && t.bodySink->Full()))) {
     t.paused = true;
     return CURL_WRITEFUNC_PAUSE;
   }
@@ -344,7 +353,7 @@ bool HttpRequest::Transfer::Accept(const char* data, std::size_t bytes, long ans
     sinkChosen = true;
     status = answerStatus;
     const bool success = IsSuccessStatus(answerStatus);
-    streaming = (!outputPath.empty() || hasChunkHandler) && success;
+    streaming = (!outputPath.empty() || hasChunkHandler || bodySink) && success;
     if (!success) {
       bodyLimit = maxErrorBodyBytes;
     } else {
@@ -381,13 +390,28 @@ bool HttpRequest::Transfer::Accept(const char* data, std::size_t bytes, long ans
     chunks.emplace_back(data, bytes);
     queuedBytes += bytes;
   }
+  if (bodySink) bodySink->Take({reinterpret_cast<const std::uint8_t*>(data), bytes});
   return true;
 }
 
 void HttpRequest::Transfer::EndOutput(long answerStatus, bool transportCompleted) {
-  if (!transportCompleted || !writeError.empty() || !IsSuccessStatus(answerStatus) || outputPath.empty() ||
-      cancelled.load())
+  if (!transportCompleted || !writeError.empty() || !IsSuccessStatus(answerStatus) || cancelled.load())
     return;
+  if (bodySink && !sinkEnding) {
+    sinkEnding = true;
+    try {
+      bodySink->End();
+    } catch (const std::exception& e) {
+      writeError = std::string("Cannot take the response body: ") + e.what();
+      sinkEnding = false;
+      return;
+    } catch (...) {
+      writeError = "Cannot take the response body";
+      sinkEnding = false;
+      return;
+    }
+  }
+  if (outputPath.empty()) return;
   // An empty body never opened the file; the request still promises one.
   if (output == nullptr) output = std::fopen(outputPath.c_str(), "wb");
   if (output == nullptr) {

@@ -12,12 +12,13 @@
 // once. The object stays where it is while in flight (it is neither copied nor moved). Aborting or
 // destroying a request, or sending a new one, is safe anywhere, a chunk handler included.
 //
-// Streaming: by default the body is collected in memory. With an output file and/or a chunk
-// handler, the body of a successful answer goes there instead, chunk by chunk as it arrives (the
-// body of an error status is still collected in memory, and neither the file nor the handler sees
-// it). The output file is replaced when the first byte arrives, and a transfer that fails after
-// that removes it, so a cut download never stays behind under that name. A file that cannot be
-// written fails the request with an error naming the file.
+// Streaming: by default the body is collected in memory. With an output file, a chunk handler
+// and/or a body sink (engine/http/HttpBodySink.h, fed on the network thread), the body of a
+// successful answer goes there instead, chunk by chunk as it arrives (the body of an error status
+// is still collected in memory, and neither the file, the handler nor the sink sees it). The output file is
+// replaced when the first byte arrives, and a transfer that fails after that removes it, so a cut download
+// never stays behind under that name. A file that cannot be written fails the request with an error naming
+// the file.
 //
 // Limits: a body held in memory never grows past the request's maximum (MaxBodyBytes, or
 // MaxErrorBodyBytes for the body of an error status); a larger answer fails the request with the
@@ -36,6 +37,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/http/HttpBodySink.h"
 #include "engine/http/HttpResponse.h"
 
 namespace engine {
@@ -74,8 +76,11 @@ class HttpRequest {
   void SetLowSpeedLimit(int seconds);
   void SetOutputFile(std::filesystem::path path);
   void SetChunkHandler(ChunkHandler handler);
+  // The body of a successful answer goes to the sink, on the network thread, as it arrives; the
+  // request holds the sink until its transfer is over, and ends only once the sink has Ended.
+  void SetBodySink(std::shared_ptr<HttpBodySink> sink);
   // The largest body of a successful answer. Without a call: kDefaultMaxBodyBytes when the body
-  // is held in memory, no limit when it streams to a file or a chunk handler.
+  // is held in memory, no limit when it streams to a file, a chunk handler or a body sink.
   void SetMaxBodyBytes(std::uint64_t bytes);
   // The largest body of an error status, which is always held in memory.
   void SetMaxErrorBodyBytes(std::uint64_t bytes);
@@ -149,6 +154,7 @@ class HttpRequest {
   int lowSpeedSeconds_ = 0;
   std::filesystem::path outputPath_;
   ChunkHandler chunkHandler_;
+  std::shared_ptr<HttpBodySink> bodySink_;
   Backlogged backlogged_;
   std::uint64_t maxBodyBytes_ = 0;  // 0: not set, the default for the sink applies
   std::uint64_t maxErrorBodyBytes_ = kDefaultMaxErrorBodyBytes;

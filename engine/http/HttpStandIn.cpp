@@ -1,6 +1,7 @@
 #include "engine/http/HttpStandIn.h"
 
 #include <algorithm>
+#include <mutex>
 #include <optional>
 
 #include "engine/http/HttpTransfer.h"
@@ -16,6 +17,7 @@ struct HttpStandIn::Flight {
     std::string error;
   };
   std::optional<Answer> answer;
+  bool delivered = false;  // the answer's body was taken (the request may wait for its body sink)
 };
 
 HttpStandIn::HttpStandIn() = default;
@@ -50,8 +52,15 @@ void HttpStandIn::Pump() {
     HttpRequest::Transfer& t = f->transfer;
     if (t.owner == nullptr) continue;  // went away during this pump
     const Flight::Answer& a = *f->answer;
-    if (a.error.empty() && !a.body.empty()) t.owner->TakeBody(t, a.body.data(), a.body.size(), a.status);
-    if (t.owner == nullptr) continue;
+    if (!f->delivered) {
+      f->delivered = true;
+      if (a.error.empty() && !a.body.empty()) t.owner->TakeBody(t, a.body.data(), a.body.size(), a.status);
+      if (t.owner == nullptr) continue;
+      std::lock_guard guard(t.lock);
+      if (a.error.empty()) t.EndOutput(a.status, true);
+    }
+    // A body sink that is still finishing its work holds the request until a later pump.
+    if (t.sinkEnding && !t.bodySink->Ended()) continue;
     HttpRequest* request = t.owner;
     t.owner = nullptr;
     request->Complete(t, a.error.empty() ? a.status : 0,

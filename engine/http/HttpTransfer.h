@@ -2,7 +2,7 @@
 // Internal to engine/http: the libcurl side of one request in flight. The client owns it; the
 // request points at it while it runs.
 //
-// Two threads share it. The network thread (HttpClient.cpp) runs curl and its callbacks: they
+// Two threads share it. Its network thread (HttpClient.cpp) runs curl and its callbacks: they
 // read only what was fixed when the request was sent, and put the body where its sink wants it
 // (the memory body, the output file, or the queue of chunks for the chunk handler), all under
 // `lock`. The main thread hands the queued chunks to the chunk handler, reads the progress, and
@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <deque>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -28,7 +29,8 @@ struct HttpRequest::Transfer {
   HttpRequest* owner = nullptr;
   HttpRequest::ChunkHandler chunkHandler;
   HttpRequest::Backlogged backlogged;
-  bool handedOver = false;  // given to the network thread, which has not given it back yet
+  bool handedOver = false;  // given to a network thread, which has not given it back yet
+  std::size_t lane = 0;     // the client's network lane that runs it
 
   // --- Fixed before the transfer starts; read by either thread.
   CURL* easy = nullptr;
@@ -38,6 +40,8 @@ struct HttpRequest::Transfer {
   // Redirects must stay on the request's own origin (it has headers of its own, or a body).
   bool ownOriginOnly = false;
   bool hasChunkHandler = false;
+  // Fed on the network thread, under `lock` and only while not cancelled (HttpBodySink.h).
+  std::shared_ptr<HttpBodySink> bodySink;
   std::filesystem::path outputPath;
   std::uint64_t maxBodyBytes = 0;  // 0: the default for the sink
   std::uint64_t maxErrorBodyBytes = HttpRequest::kDefaultMaxErrorBodyBytes;
@@ -67,7 +71,8 @@ struct HttpRequest::Transfer {
   std::string body;                        // an answer held in memory, handed to the response at the end
   std::deque<std::string> chunks;          // for the chunk handler, oldest first
   std::uint64_t queuedBytes = 0;
-  bool paused = false;  // held by the network thread until the chunk queue has room
+  bool paused = false;      // held by the network thread until the chunk queue or the body sink has room
+  bool sinkEnding = false;  // the body sink was told the body is complete
   std::string writeError;
   // The output file of a transfer that ended well has reached the disk and is closed (by the
   // network thread, off the main thread), or could not: outputError.
@@ -92,8 +97,8 @@ struct HttpRequest::Transfer {
   bool Accept(const char* data, std::size_t bytes, long answerStatus);
 
   // At the end of the transfer: when it ended well (the transport completed, nothing refused, a
-  // success status) its output file, made now for an empty body, is flushed and closed. Under
-  // `lock`.
+  // success status) its output file, made now for an empty body, is flushed and closed, and its
+  // body sink is told the body is complete. Under `lock`.
   void EndOutput(long answerStatus, bool transportCompleted);
 
   // A transfer that does not succeed leaves no file behind under the output name. Under `lock`.

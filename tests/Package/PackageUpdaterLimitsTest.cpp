@@ -75,7 +75,7 @@ TEST_F(PackageUpdaterLimitsTest, NoMoreDownloadsRunAtOnceThanTheSettingAllows) {
   EXPECT_EQ(most, 2u);
 }
 
-TEST(PackageUpdaterSinkTest, ABackedUpWriterShowsAsBackloggedUntilTheDiskCatchesUp) {
+TEST(PackageUpdaterSinkTest, ABackedUpWriterShowsAsFullUntilTheDiskCatchesUp) {
   const fs::path file = fs::temp_directory_path() / ("wrenfel-sink-" + std::to_string(::getpid()));
   // Every worker thread held, so no block reaches the disk yet.
   std::promise<void> release;
@@ -87,20 +87,20 @@ TEST(PackageUpdaterSinkTest, ABackedUpWriterShowsAsBackloggedUntilTheDiskCatches
   PackageUpdaterSink sink(file);
   sink.Begin();
   std::size_t written = 0;
-  while (!sink.Backlogged() && written < bytes.size()) {
-    sink.Write({reinterpret_cast<const uint8_t*>(bytes.data()) + written, 64 * 1024});
+  while (!sink.Full() && written < bytes.size()) {
+    sink.Take({reinterpret_cast<const uint8_t*>(bytes.data()) + written, 64 * 1024});
     written += 64 * 1024;
   }
-  EXPECT_TRUE(sink.Backlogged());
+  EXPECT_TRUE(sink.Full());
   EXPECT_LE(written, PackageUpdaterSink::kMaxQueuedBytes + (1u << 20));
 
   release.set_value();
   engine::WorkerPool::WaitIdle();
-  EXPECT_FALSE(sink.Backlogged());
-  sink.Write({reinterpret_cast<const uint8_t*>(bytes.data()) + written, bytes.size() - written});
-  sink.Finish();
+  EXPECT_FALSE(sink.Full());
+  sink.Take({reinterpret_cast<const uint8_t*>(bytes.data()) + written, bytes.size() - written});
+  sink.End();
   engine::WorkerPool::WaitIdle();
-  ASSERT_TRUE(sink.Finished());
+  ASSERT_TRUE(sink.Ended());
   sink.Complete();
   engine::crypto::Digester md5(engine::crypto::DigestKind::Md5);
   md5.Update(std::string_view(bytes));

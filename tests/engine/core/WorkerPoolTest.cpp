@@ -119,5 +119,27 @@ TEST_F(WorkerPoolTest, CancelDropsTheJobsNotStartedAndTheStrandServesNewOnes) {
   EXPECT_EQ(ran.load(), 10);
 }
 
+TEST_F(WorkerPoolTest, AbandonReturnsWhileAJobRunsAndDropsTheRest) {
+  std::atomic<bool> entered{false};
+  std::atomic<bool> release{false};
+  std::atomic<int> ran{0};
+  {
+    WorkerStrand strand;
+    strand.Post([&] {
+      entered.store(true);
+      entered.notify_all();
+      release.wait(false);
+      ran.fetch_add(1);
+    });
+    strand.Post([&] { ran.fetch_add(10); });
+    entered.wait(false);
+    strand.Abandon();  // and the strand goes, with its first job still running
+  }
+  release.store(true);
+  release.notify_all();
+  WorkerPool::WaitIdle();
+  EXPECT_EQ(ran.load(), 1);
+}
+
 }  // namespace
 }  // namespace engine

@@ -20,16 +20,7 @@ namespace fs = std::filesystem;
 
 constexpr std::size_t kSize = 300000;
 
-class HttpStreamingTest : public httptest::HttpTest {
- protected:
-  void SetUp() override {
-    HttpTest::SetUp();
-    server_.AddFile("/big.bin", httptest::Pattern(kSize));
-    server_.AddFile("/empty.bin", "");
-    server_.Start();
-  }
-  testserver::LoopbackServer server_;
-};
+class HttpStreamingTest : public httptest::ServedFilesTest<kSize> {};
 
 TEST_F(HttpStreamingTest, FileAndChunkHandlerSeeEveryByteInOrderAndMemoryKeepsNone) {
   std::string chunks;

@@ -15,6 +15,7 @@
 #include "engine/core/TestSupport.h"
 #include "engine/http/HttpClient.h"
 #include "engine/http/HttpRequest.h"
+#include "tools/server/LoopbackServer.h"
 
 namespace httptest {
 
@@ -93,6 +94,19 @@ class HttpTest : public engine::testing::EngineTest {
 
  private:
   std::filesystem::path scratch_;
+};
+
+// A loopback server with "/big.bin" (kBigSize bytes of Pattern) and "/empty.bin", started.
+template <std::size_t kBigSize>
+class ServedFilesTest : public HttpTest {
+ protected:
+  void SetUp() override {
+    HttpTest::SetUp();
+    server_.AddFile("/big.bin", Pattern(kBigSize));
+    server_.AddFile("/empty.bin", "");
+    server_.Start();
+  }
+  testserver::LoopbackServer server_;
 };
 
 }  // namespace httptest
