@@ -1,7 +1,10 @@
 #include "Package/PackageManifest.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <functional>
 #include <nlohmann/json.hpp>
+#include <stdexcept>
 #include <unordered_map>
 #include <vector>
 
@@ -30,16 +33,43 @@ const std::string* PackageManifest::FindHash(std::string_view packageFileName) c
   return nullptr;
 }
 
-PackageManifest::HashIndex PackageManifest::IndexHashes() const {
-  HashIndex index;
-  index.reserve(PackageHash.size());
-  for (const auto& [name, hash] : PackageHash) index.emplace(name, &hash);
-  return index;
+PackageManifest::HashIndex::HashIndex(const std::vector<std::pair<std::string, std::string>>& entries)
+    : entries_(&entries) {
+  if (entries.size() >= UINT32_MAX / 4) throw std::length_error("too many packages to index");
+  std::size_t size = 16;
+  while (size < entries.size() * 2) size *= 2;  // at most half full: short probe runs
+  slots_.resize(size);
+  mask_ = size - 1;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const std::string& name = entries[i].first;
+    const std::size_t hash = std::hash<std::string_view>{}(name);
+    const auto tag = static_cast<std::uint32_t>(hash >> 32);
+    for (std::size_t at = hash & mask_;; at = (at + 1) & mask_) {
+      Slot& slot = slots_[at];
+      if (slot.entry == 0) {
+        slot = {tag, static_cast<std::uint32_t>(i + 1)};
+        break;
+      }
+      if (slot.hash == tag && entries[slot.entry - 1].first == name) break;  // the first one stays
+    }
+  }
 }
 
+const std::string* PackageManifest::HashIndex::Find(std::string_view packageFileName) const {
+  const std::size_t hash = std::hash<std::string_view>{}(packageFileName);
+  const auto tag = static_cast<std::uint32_t>(hash >> 32);
+  for (std::size_t at = hash & mask_;; at = (at + 1) & mask_) {
+    const Slot& slot = slots_[at];
+    if (slot.entry == 0) return nullptr;
+    const auto& entry = (*entries_)[slot.entry - 1];
+    if (slot.hash == tag && entry.first == packageFileName) return &entry.second;
+  }
+}
+
+PackageManifest::HashIndex PackageManifest::IndexHashes() const { return HashIndex(PackageHash); }
+
 const std::string* PackageManifest::Find(const HashIndex& index, std::string_view packageFileName) {
-  auto it = index.find(packageFileName);
-  return it == index.end() ? nullptr : it->second;
+  return index.Find(packageFileName);
 }
 
 PackageManifest PackageManifest::Parse(std::string_view json) {

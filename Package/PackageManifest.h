@@ -7,9 +7,9 @@
 // members are ignored and missing ones stay empty. The order of the "PackageHash" members is
 // kept: the extraction copies, and the update compares and downloads, the packages in it.
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -36,7 +36,22 @@ struct PackageManifest {
 
   // Package file name -> the listed MD5, the first entry of a name given twice, as FindHash
   // finds it. It points into the manifest, which must stay as it is while the index is used.
-  using HashIndex = std::unordered_map<std::string_view, const std::string*>;
+  // An open-addressed table of each name's hash and place: a look-up mostly touches one slot and
+  // the one name it compares, which matters for sets of 100,000.
+  class HashIndex {
+   public:
+    explicit HashIndex(const std::vector<std::pair<std::string, std::string>>& entries);
+    const std::string* Find(std::string_view packageFileName) const;
+
+   private:
+    struct Slot {
+      std::uint32_t hash = 0;   // the upper half of the name's hash
+      std::uint32_t entry = 0;  // 1 + the entry's place; 0: empty
+    };
+    const std::vector<std::pair<std::string, std::string>>* entries_;
+    std::vector<Slot> slots_;
+    std::size_t mask_ = 0;
+  };
   HashIndex IndexHashes() const;
   static const std::string* Find(const HashIndex& index, std::string_view packageFileName);
 

@@ -28,6 +28,26 @@ TEST(PackageManifestTest, ReadsMembersByNameAndKeepsPackageOrder) {
   EXPECT_EQ(PackageManifest::Parse(manifest.Serialize()), manifest);
 }
 
+// The index answers as FindHash does: every listed name (the first entry of one given twice, as
+// a manifest built by hand can have), and nothing for names it lacks, however full it is.
+TEST(PackageManifestTest, TheIndexFindsWhatFindHashFinds) {
+  for (const std::size_t count : {0u, 1u, 15u, 16u, 1000u}) {
+    SCOPED_TRACE(count);
+    PackageManifest manifest;
+    for (std::size_t i = 0; i < count; ++i)
+      manifest.PackageHash.emplace_back(std::to_string(i), "hash " + std::to_string(i));
+    if (count > 0) manifest.PackageHash.emplace_back("0", "second");
+    const PackageManifest::HashIndex index = manifest.IndexHashes();
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::string name = std::to_string(i);
+      ASSERT_EQ(PackageManifest::Find(index, name), manifest.FindHash(name)) << name;
+      ASSERT_EQ(*PackageManifest::Find(index, name), "hash " + name);
+      EXPECT_EQ(PackageManifest::Find(index, "x" + name), nullptr);
+    }
+    EXPECT_EQ(PackageManifest::Find(index, ""), nullptr);
+  }
+}
+
 TEST(PackageManifestTest, MissingOrNullMembersStayEmpty) {
   for (const char* text :
        {"{}", R"({"AppVersion":null,"Version":null,"PackageHash":null})", R"({"PackageHash":{}})"}) {
