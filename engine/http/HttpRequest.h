@@ -7,7 +7,8 @@
 //   3. the pumps (HttpClient::Pump(), one per frame in the frame loop) show its progress and call
 //      its chunk handler; IsDone() turns true in the pump
 //      that finishes it, and Response() is then final.
-// The request and everything it calls (chunk handler, back-pressure) stay on the main thread.
+// The request and everything it calls (chunk handler, back-pressure) stay on the main thread; a
+// body sink, fed on a network thread, is the one exception.
 // Destroying a request that is still in flight aborts its transfer. A request is sent at most
 // once. The object stays where it is while in flight (it is neither copied nor moved). Aborting or
 // destroying a request, or sending a new one, is safe anywhere, a chunk handler included.
