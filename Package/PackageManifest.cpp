@@ -50,7 +50,10 @@ PackageManifest::HashIndex::HashIndex(const std::vector<std::pair<std::string, s
         slot = {tag, static_cast<std::uint32_t>(i + 1)};
         break;
       }
-      if (slot.hash == tag && entries[slot.entry - 1].first == name) break;  // the first one stays
+      if (slot.hash == tag && entries[slot.entry - 1].first == name) {
+        repeats_ = true;  // the first one stays
+        break;
+      }
     }
   }
 }
@@ -99,19 +102,47 @@ PackageManifest PackageManifest::Parse(std::string_view json) {
 
 std::string PackageManifest::Serialize() const {
   // Written by hand rather than through a JSON object, whose member lookup walks the members:
-  // a set of 100,000 packages took minutes. Each text is escaped by the JSON writer itself.
-  auto quoted = [](const std::string& text) { return Json(text).dump(); };
+  // a set of 100,000 packages took minutes. A text of plain printable ASCII without quotes or
+  // backslashes is written as it is, which is what the JSON writer makes of it; any other text
+  // is escaped (and checked) by the JSON writer itself.
+  auto quote = [](std::string& out, const std::string& text) {
+    const bool plain = std::all_of(text.begin(), text.end(),
+                                   [](char c) { return c >= 0x20 && c <= 0x7e && c != '"' && c != '\\'; });
+    if (!plain) {
+      out += Json(text).dump();
+      return;
+    }
+    out += '"';
+    out += text;
+    out += '"';
+  };
+  auto quoted = [&quote](const std::string& text) {
+    std::string out;
+    quote(out, text);
+    return out;
+  };
 
-  std::unordered_map<std::string_view, std::size_t> place;  // name -> its entry
-  place.reserve(PackageHash.size());
+  // Almost always every name is listed once; a name given twice keeps its first place and takes
+  // its last value.
   std::vector<std::pair<const std::string*, const std::string*>> entries;
   entries.reserve(PackageHash.size());
-  for (const auto& [name, hash] : PackageHash) {
-    auto [at, added] = place.emplace(name, entries.size());
-    if (added)
+  std::size_t bytes = 0;
+  if (!IndexHashes().HasRepeats()) {
+    for (const auto& [name, hash] : PackageHash) {
       entries.emplace_back(&name, &hash);
-    else
-      entries[at->second].second = &hash;
+      bytes += name.size() + hash.size() + 12;
+    }
+  } else {
+    std::unordered_map<std::string_view, std::size_t> place;  // name -> its entry
+    place.reserve(PackageHash.size());
+    for (const auto& [name, hash] : PackageHash) {
+      auto [at, added] = place.emplace(name, entries.size());
+      if (added)
+        entries.emplace_back(&name, &hash);
+      else
+        entries[at->second].second = &hash;
+      bytes += name.size() + hash.size() + 12;
+    }
   }
 
   std::string text = "{\n  \"AppVersion\": " + quoted(AppVersion) + ",\n  \"Version\": " + quoted(Version) +
@@ -119,12 +150,13 @@ std::string PackageManifest::Serialize() const {
   if (entries.empty()) {
     text += "{}";
   } else {
+    text.reserve(text.size() + bytes + 8);
     text += "{";
     for (std::size_t i = 0; i < entries.size(); ++i) {
       text += i == 0 ? "\n    " : ",\n    ";
-      text += quoted(*entries[i].first);
+      quote(text, *entries[i].first);
       text += ": ";
-      text += quoted(*entries[i].second);
+      quote(text, *entries[i].second);
     }
     text += "\n  }";
   }

@@ -42,6 +42,8 @@ struct PackageManifest {
    public:
     explicit HashIndex(const std::vector<std::pair<std::string, std::string>>& entries);
     const std::string* Find(std::string_view packageFileName) const;
+    // Some name is listed more than once.
+    bool HasRepeats() const { return repeats_; }
 
    private:
     struct Slot {
@@ -51,6 +53,7 @@ struct PackageManifest {
     const std::vector<std::pair<std::string, std::string>>* entries_;
     std::vector<Slot> slots_;
     std::size_t mask_ = 0;
+    bool repeats_ = false;
   };
   HashIndex IndexHashes() const;
   static const std::string* Find(const HashIndex& index, std::string_view packageFileName);

@@ -55,7 +55,8 @@ TEST(PackageManifestTextTest, IsTheJsonWritersText) {
     const char* what;
     PackageManifest manifest;
   };
-  PackageManifest escapes = Manifest({{"a\"b\\c/d\te\x01", "\xc3\xa9\xe2\x82\xac"}, {"", ""}});
+  PackageManifest escapes =
+      Manifest({{"a\"b\\c/d\te\x01", "\xc3\xa9\xe2\x82\xac"}, {"", ""}, {"del\x7f~ ", "x"}});
   escapes.AppVersion = "line\nbreak";
   for (const Case& c_ : {
            Case{"no packages", Manifest({})},
