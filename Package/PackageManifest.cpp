@@ -116,22 +116,13 @@ std::string PackageManifest::Serialize() const {
     out += text;
     out += '"';
   };
-  auto quoted = [&quote](const std::string& text) {
-    std::string out;
-    quote(out, text);
-    return out;
-  };
 
   // Almost always every name is listed once; a name given twice keeps its first place and takes
   // its last value.
   std::vector<std::pair<const std::string*, const std::string*>> entries;
   entries.reserve(PackageHash.size());
-  std::size_t bytes = 0;
   if (!IndexHashes().HasRepeats()) {
-    for (const auto& [name, hash] : PackageHash) {
-      entries.emplace_back(&name, &hash);
-      bytes += name.size() + hash.size() + 12;
-    }
+    for (const auto& [name, hash] : PackageHash) entries.emplace_back(&name, &hash);
   } else {
     std::unordered_map<std::string_view, std::size_t> place;  // name -> its entry
     place.reserve(PackageHash.size());
@@ -141,15 +132,20 @@ std::string PackageManifest::Serialize() const {
         entries.emplace_back(&name, &hash);
       else
         entries[at->second].second = &hash;
-      bytes += name.size() + hash.size() + 12;
     }
   }
 
-  std::string text = "{\n  \"AppVersion\": " + quoted(AppVersion) + ",\n  \"Version\": " + quoted(Version) +
-                     ",\n  \"PackageHash\": ";
+  std::string text = "{\n  \"AppVersion\": ";
+  quote(text, AppVersion);
+  text += ",\n  \"Version\": ";
+  quote(text, Version);
+  text += ",\n  \"PackageHash\": ";
   if (entries.empty()) {
     text += "{}";
   } else {
+    // Each entry: two quoted texts, ": " and the line's ",\n    ".
+    std::size_t bytes = 0;
+    for (const auto& [name, hash] : entries) bytes += name->size() + hash->size() + 12;
     text.reserve(text.size() + bytes + 8);
     text += "{";
     for (std::size_t i = 0; i < entries.size(); ++i) {

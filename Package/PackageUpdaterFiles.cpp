@@ -124,12 +124,7 @@ PackageUpdaterSink::PackageUpdaterSink(fs::path file, std::string expectedDigest
     : file_(std::move(file)), expected_(std::move(expectedDigest)) {}
 
 PackageUpdaterSink::~PackageUpdaterSink() {
-  // An ended attempt's last job said so as its last step: no need to wait for the strand to wind
-  // down (the frame would wait for a worker thread that another process may hold up).
-  if (Ended())
-    writer_.Abandon();
-  else
-    Stop();
+  Stop();
   CloseFile();
 }
 
@@ -236,9 +231,7 @@ void PackageUpdaterSink::HandOver(bool ending) {
 }
 
 void PackageUpdaterSink::Complete() {
-  // Once ended, nothing of the attempt is left on the strand; waiting for the strand to wind down
-  // would make the frame wait for a worker thread that another process may hold up.
-  if (!Ended()) Stop();
+  Stop();
   std::lock_guard lock(errorMutex_);
   if (error_) std::rethrow_exception(error_);
 }
@@ -251,7 +244,13 @@ void PackageUpdaterSink::Discard() {
 }
 
 void PackageUpdaterSink::Stop() {
-  writer_.Cancel();
+  // An ended attempt's last job said so as its last step: nothing of it is left to wait for, and
+  // waiting for the strand to wind down would make the frame wait for a worker thread that
+  // another process may hold up.
+  if (Ended())
+    writer_.Abandon();
+  else
+    writer_.Cancel();
   queued_.store(0, std::memory_order_release);  // blocks dropped by the cancel never come off
 }
 

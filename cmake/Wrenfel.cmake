@@ -88,14 +88,19 @@ function(wrenfel_library target)
   endif()
 endfunction()
 
+# The program of a test function below: its sources, GoogleTest and the folders it may read.
+function(wrenfel_test_program target sources libs)
+  add_executable(${target} ${sources})
+  target_link_libraries(${target} PRIVATE wrenfel_common GTest::gtest GTest::gmock GTest::gtest_main ${libs})
+  target_compile_definitions(${target} PRIVATE
+    WRENFEL_SOURCE_DIR="${PROJECT_SOURCE_DIR}" WRENFEL_BINARY_DIR="${PROJECT_BINARY_DIR}")
+endfunction()
+
 # wrenfel_test(<target> SOURCES ... [LIBS ...])
 #   A GoogleTest program; each test case is its own CTest test, run from the test's build folder.
 function(wrenfel_test target)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
-  add_executable(${target} ${ARG_SOURCES})
-  target_link_libraries(${target} PRIVATE wrenfel_common GTest::gtest GTest::gmock GTest::gtest_main ${ARG_LIBS})
-  target_compile_definitions(${target} PRIVATE
-    WRENFEL_SOURCE_DIR="${PROJECT_SOURCE_DIR}" WRENFEL_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  wrenfel_test_program(${target} "${ARG_SOURCES}" "${ARG_LIBS}")
   gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
 endfunction()
@@ -106,10 +111,7 @@ endfunction()
 #   code), built by JAR_TARGET.
 function(wrenfel_jvm_test target)
   cmake_parse_arguments(ARG "" "JAR;JAR_TARGET" "SOURCES;LIBS" ${ARGN})
-  add_executable(${target} ${ARG_SOURCES})
-  target_link_libraries(${target} PRIVATE wrenfel_common GTest::gtest GTest::gmock GTest::gtest_main ${ARG_LIBS})
-  target_compile_definitions(${target} PRIVATE
-    WRENFEL_SOURCE_DIR="${PROJECT_SOURCE_DIR}" WRENFEL_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  wrenfel_test_program(${target} "${ARG_SOURCES}" "${ARG_LIBS}")
   if(ARG_JAR)
     target_compile_definitions(${target} PRIVATE WRENFEL_TEST_JAR="${WRENFEL_JAR_DIR}/${ARG_JAR}")
   endif()

@@ -53,6 +53,9 @@ struct HttpClientState {
   // One network thread and its multi handle.
   struct Lane {
     CURLM* multi = nullptr;
+    // The same handle for wake-ups from other threads (a body sink with room again); null once
+    // the handle is gone.
+    std::atomic<CURLM*> wakeable{nullptr};
     std::atomic<bool>* anyGivenBack = nullptr;  // the client's: something was given back
 
     // --- Main thread.
@@ -102,7 +105,6 @@ struct HttpClientState {
   bool pumping = false;
   // Some transfer lost its request since the last reap.
   bool reapWanted = false;
-  bool lanesReady = false;
 
   std::array<Lane, kLanes> lanes;
   std::atomic<bool> anyGivenBack{false};  // some lane gave something back: a pump need not lock to see
@@ -114,7 +116,7 @@ struct HttpClientState {
     }
     DropAll();
     for (Lane& lane : lanes) {
-      WakeTarget(lane).store(nullptr);
+      lane.wakeable.store(nullptr);
       if (lane.multi != nullptr) curl_multi_cleanup(lane.multi);
     }
   }
@@ -131,8 +133,6 @@ struct HttpClientState {
   void StopNetwork() {
     for (Lane& lane : lanes) lane.Stop();
   }
-  // A lane's multi handle for wake-ups from other threads (a body sink with room again).
-  static std::atomic<CURLM*>& WakeTarget(const Lane& lane);
   // Lets every transfer go; only with the network threads stopped.
   void DropAll() {
     for (auto& t : transfers) {
@@ -196,13 +196,7 @@ ClientState::Ended GiveBack(CURLM* multi, Transfer* t, CURLcode code) {
 
 }  // namespace
 
-std::atomic<CURLM*>& HttpClientState::WakeTarget(const Lane& lane) {
-  static std::array<std::atomic<CURLM*>, kLanes> targets{};
-  return targets[static_cast<std::size_t>(&lane - State().lanes.data())];
-}
-
 bool HttpClientState::ReadyLanes() {
-  if (lanesReady) return true;
   static std::once_flag global;
   std::call_once(global, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
   for (Lane& lane : lanes) {
@@ -213,10 +207,9 @@ bool HttpClientState::ReadyLanes() {
       curl_multi_setopt(lane.multi, CURLMOPT_MAX_HOST_CONNECTIONS, kMaxHostConnections);
       curl_multi_setopt(lane.multi, CURLMOPT_MAXCONNECTS, kMaxIdleConnections);
       lane.anyGivenBack = &anyGivenBack;
-      WakeTarget(lane).store(lane.multi);
+      lane.wakeable.store(lane.multi);
     }
   }
-  lanesReady = true;
   return true;
 }
 
@@ -542,7 +535,7 @@ std::size_t HttpClientState::ActiveCount() {
 
 void HttpBodySink::RoomAgain() {
   for (const HttpClientState::Lane& lane : State().lanes)
-    if (CURLM* multi = HttpClientState::WakeTarget(lane).load()) curl_multi_wakeup(multi);
+    if (CURLM* multi = lane.wakeable.load()) curl_multi_wakeup(multi);
 }
 
 namespace {

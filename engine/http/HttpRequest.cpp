@@ -398,16 +398,14 @@ void HttpRequest::Transfer::EndOutput(long answerStatus, bool transportCompleted
   if (!transportCompleted || !writeError.empty() || !IsSuccessStatus(answerStatus) || cancelled.load())
     return;
   if (bodySink && !sinkEnding) {
-    sinkEnding = true;
     try {
       bodySink->End();
+      sinkEnding = true;
     } catch (const std::exception& e) {
       writeError = std::string("Cannot take the response body: ") + e.what();
-      sinkEnding = false;
       return;
     } catch (...) {
       writeError = "Cannot take the response body";
-      sinkEnding = false;
       return;
     }
   }
@@ -491,8 +489,8 @@ void HttpRequest::Complete(Transfer& t, long status, std::int64_t length, std::s
     succeeded = true;
   }
 
+  // The backend ended the output when the transfer ended (EndOutput).
   if (succeeded && !t.outputPath.empty()) {
-    if (!t.outputClosed && t.outputError.empty()) t.EndOutput(status, true);
     if (!t.outputError.empty()) {
       succeeded = false;
       error = t.outputError;
