@@ -70,9 +70,10 @@ class TestGuiJvmTest : public engine::java::testing::StandInTest {
 TEST_F(TestGuiJvmTest, SignInShowsTheUserOnTheMainThreadAndSignsInAtTheService) {
   Configure({{"login.userId", "u-7"}});
   OpenScene();
-  const auto sentBefore = Sent().size();
   Press("登录");
-  AwaitSent(static_cast<int>(sentBefore) + 1);  // the Java side has answered, on its thread
+  // The Java side has answered Init and the sign-in, on its thread. (Init's answer is recorded
+  // after its callback ran, so it may still be on its way when the facade is up.)
+  AwaitSent(2);
   EXPECT_EQ(TestGui::LogText(), "按下:登录\r\n") << "handed to the main thread, not shown yet";
   StepFrames(1);
   const std::string prefix = "回调结果:1,";
