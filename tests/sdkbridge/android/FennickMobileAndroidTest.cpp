@@ -293,6 +293,9 @@ std::vector<Row> Operations() {
 }
 
 TEST_F(AndroidBridgeTest, EachOperationMakesItsOneJavaCallWithItsArgumentsThenItsDebugLine) {
+  // The table loads a rewarded video and later asks whether one is ready: a load answered in
+  // between (after the stand-ins' delay) would make the answer depend on timing.
+  Configure({{"ad.rewardedVideo.load", "never"}});
   SetUpBridge();
   for (const Row& row : Operations()) {
     SCOPED_TRACE(row.name);
@@ -305,6 +308,7 @@ TEST_F(AndroidBridgeTest, EachOperationMakesItsOneJavaCallWithItsArgumentsThenIt
 }
 
 TEST_F(AndroidBridgeTest, WithDebugLoggingOffNoOperationWritesALine) {
+  Configure({{"ad.rewardedVideo.load", "never"}});  // as above
   SetUpBridge();
   for (const Row& row : Operations()) {
     if (std::string(row.name) == "withLogDebug") continue;
